@@ -1,0 +1,364 @@
+#include "PluginProcessor.h"
+
+#include "dsp/CalibrationTables.h"
+#include "dsp/NotePitch.h"
+#include "dsp/Oscillator.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int kProgramPollHz = 30;
+} // namespace
+
+QuorvexProcessor::QuorvexProcessor()
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMS", createLayout())
+{
+    for (auto& n : voiceNote)
+        n.store (-1);
+
+    for (size_t i = 0; i < paramValues.size(); ++i)
+    {
+        paramValues[i] = parameters.getRawParameterValue (quorvex::kSnapshotFields[i].id);
+        jassert (paramValues[i] != nullptr);
+    }
+    portaValue = parameters.getRawParameterValue ("porta");
+    accentAmountValue = parameters.getRawParameterValue ("mix_acc");
+
+    keyboardState.addListener (this);
+    startTimerHz (kProgramPollHz);
+}
+
+QuorvexProcessor::~QuorvexProcessor()
+{
+    stopTimer();
+    keyboardState.removeListener (this);
+    cancelPendingUpdate();
+}
+
+const juce::String QuorvexProcessor::getName() const { return "Quorvex Tonalith"; }
+
+void QuorvexProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+
+    delayLine.prepare ({ newSampleRate, static_cast<juce::uint32> (juce::jmax (1, maximumBlockSize)), 2 });
+    delayLine.reset();
+    reverb.setSampleRate (newSampleRate);
+    reverb.reset();
+
+    for (auto& v : voices)
+        v.prepare();
+    lastStep = -1;
+}
+
+void QuorvexProcessor::releaseResources() {}
+
+double QuorvexProcessor::getTailLengthSeconds() const { return 0.5; }
+bool QuorvexProcessor::acceptsMidi() const { return true; }
+bool QuorvexProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* QuorvexProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool QuorvexProcessor::hasEditor() const { return true; }
+
+bool QuorvexProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
+}
+
+//==============================================================================
+// Programs
+
+int QuorvexProcessor::getNumPrograms() { return 1; }
+int QuorvexProcessor::getCurrentProgram() { return currentProgram.load(); }
+
+void QuorvexProcessor::setCurrentProgram (int index)
+{
+    if (index == currentProgram.load())
+        return;
+    pendingProgram.exchange (index);
+    triggerAsyncUpdate();
+}
+
+const juce::String QuorvexProcessor::getProgramName (int) { return {}; }
+void QuorvexProcessor::changeProgramName (int, const juce::String&) {}
+
+void QuorvexProcessor::handleAsyncUpdate()
+{
+    const int program = pendingProgram.exchange (-1);
+    if (program < 0)
+        return;
+    currentProgram.store (program);
+}
+
+void QuorvexProcessor::servicePendingProgram()
+{
+    if (pendingProgram.load() >= 0)
+        handleAsyncUpdate();
+}
+
+// The audio thread must not post messages (that locks the message queue), so
+// a MIDI program change only stores its number; this poll picks it up.
+void QuorvexProcessor::timerCallback() { servicePendingProgram(); }
+
+//==============================================================================
+// State
+
+void QuorvexProcessor::getStateInformation (juce::MemoryBlock&) {}
+void QuorvexProcessor::setStateInformation (const void*, int) {}
+
+//==============================================================================
+// Editor keyboard: key presses arrive here on the message thread and reach the
+// audio thread through the lock-free queue.
+
+void QuorvexProcessor::handleNoteOn (juce::MidiKeyboardState*, int, int midiNoteNumber, float velocity)
+{
+    const int vel = juce::jlimit (1, 127, juce::roundToInt (velocity * 127.0f));
+    editorKeys.push ({ midiNoteNumber, vel });
+}
+
+void QuorvexProcessor::handleNoteOff (juce::MidiKeyboardState*, int, int midiNoteNumber, float)
+{
+    editorKeys.push ({ midiNoteNumber, 0 });
+}
+
+//==============================================================================
+// The block driver
+
+void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+    buffer.clear();
+
+    const bool sequencerOn = paramValues[quorvex::paramIndex ("seq_on")]->load (std::memory_order_relaxed) > 0.5f;
+
+    events.clear();
+    editorKeys.drain ([this] (quorvex::EditorKeyQueue::Key key) {
+        const bool on = key.velocity > 0;
+        events.add ({ 0, on ? quorvex::Ev::noteOn : quorvex::Ev::noteOff, key.note, on ? key.velocity : 0 });
+    });
+
+    clock = readHostClock();
+    const bool sequencerRunning = sequencerOn && hostPlaying;
+
+    collectMidiEvents (midi, numSamples);
+    updateSequencerRunState (sequencerRunning);
+    events.sortByPosition();
+
+    controls = quorvex::applySectionSwitches (takeSnapshot());
+    releaseVoicesForMonoMode();
+    clearFinishedVoiceNotes();
+    setUpVoices();
+
+    if (numSamples == 0)
+    {
+        // No sample to place them on, but a key released here must not hang.
+        for (int i = 0; i < events.size(); ++i)
+            handleEvent (events[i], sequencerRunning);
+        return;
+    }
+
+    renderSamples (buffer, sequencerRunning);
+}
+
+quorvex::HostClock QuorvexProcessor::readHostClock()
+{
+    auto c = quorvex::readClock (getPlayHead());
+    hostPlaying = c.playing;
+    c.bpm = juce::jmax (c.bpm, 20.0);
+    return c;
+}
+
+void QuorvexProcessor::collectMidiEvents (const juce::MidiBuffer& midi, int numSamples)
+{
+    const int lastSample = juce::jmax (0, numSamples - 1);
+    for (const auto meta : midi)
+    {
+        if (events.full())
+            break;
+        if (meta.numBytes < 2)
+            continue;
+
+        // Raw bytes: building a MidiMessage could allocate for long sysex.
+        const auto* data = meta.data;
+        const int status = data[0] & 0xf0;
+        const int pos = juce::jlimit (0, lastSample, meta.samplePosition);
+        const int note = data[1] & 0x7f;
+
+        if ((status == 0x90 || status == 0x80) && meta.numBytes >= 3)
+        {
+            const int velocity = data[2] & 0x7f;
+            if (status == 0x90 && velocity > 0)
+                events.add ({ pos, quorvex::Ev::noteOn, note, velocity });
+            else
+                events.add ({ pos, quorvex::Ev::noteOff, note, 0 });
+        }
+        else if (status == 0xc0)
+        {
+            pendingProgram.exchange (note);
+        }
+    }
+}
+
+void QuorvexProcessor::updateSequencerRunState (bool running)
+{
+    if (! running && wasRunning)
+    {
+        for (int v = 0; v < kNumVoices; ++v)
+            if (voices[static_cast<size_t> (v)].active)
+                releaseVoice (v);
+        lastStep = -1;
+        gateCountdown = -1;
+    }
+    wasRunning = running;
+}
+
+quorvex::ParamSnapshot QuorvexProcessor::takeSnapshot() const noexcept
+{
+    quorvex::ParamSnapshot snapshot;
+    for (size_t i = 0; i < paramValues.size(); ++i)
+        snapshot.*(quorvex::kSnapshotFields[i].member) = paramValues[i]->load (std::memory_order_relaxed);
+    return snapshot;
+}
+
+void QuorvexProcessor::releaseVoicesForMonoMode()
+{
+    if (controls.values.poly > 0.5f)
+        return;
+    for (int v = 1; v < kNumVoices; ++v)
+        if (voices[static_cast<size_t> (v)].active)
+            releaseVoice (v);
+}
+
+void QuorvexProcessor::clearFinishedVoiceNotes()
+{
+    for (size_t v = 0; v < voices.size(); ++v)
+        if (! voices[v].active && voices[v].ampEnv.isIdle() && voiceNote[v].load (std::memory_order_relaxed) >= 0)
+            voiceNote[v].exchange (-1);
+}
+
+void QuorvexProcessor::setUpVoices()
+{
+    for (auto& v : voices)
+        v.checkGlide();
+}
+
+void QuorvexProcessor::renderSamples (juce::AudioBuffer<float>& buffer, bool sequencerRunning)
+{
+    const int numSamples = buffer.getNumSamples();
+    int nextEvent = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        while (nextEvent < events.size() && events[nextEvent].pos <= i)
+            handleEvent (events[nextEvent++], sequencerRunning);
+
+        if (gateCountdown > 0 && --gateCountdown == 0)
+            releaseVoice (0);
+    }
+}
+
+void QuorvexProcessor::handleEvent (const quorvex::Ev& e, bool sequencerRunning)
+{
+    const bool poly = controls.values.poly > 0.5f;
+    switch (e.kind)
+    {
+        case quorvex::Ev::noteOn:
+            lastHeldNote = e.value;
+            if (sequencerRunning)
+                return;
+            noteOn (poly ? chooseVoiceForPolyNote (e.value) : 0, e.value, false, e.vel > 100);
+            return;
+
+        case quorvex::Ev::noteOff:
+            if (! sequencerRunning)
+            {
+                if (poly)
+                {
+                    for (int v = 0; v < kNumVoices; ++v)
+                        if (voices[static_cast<size_t> (v)].active && voices[static_cast<size_t> (v)].note == e.value)
+                            releaseVoice (v);
+                }
+                else if (e.value == lastHeldNote)
+                {
+                    releaseVoice (0);
+                }
+            }
+            if (e.value == lastHeldNote)
+                lastHeldNote = -1;
+            return;
+
+        default:
+            return;
+    }
+}
+
+int QuorvexProcessor::chooseVoiceForPolyNote (int note) const noexcept
+{
+    for (int v = 0; v < kNumVoices; ++v)
+    {
+        const auto& voice = voices[static_cast<size_t> (v)];
+        if (voice.active && voice.note == note)
+            return v;
+    }
+    for (int v = 0; v < kNumVoices; ++v)
+        if (voices[static_cast<size_t> (v)].isFree())
+            return v;
+
+    int oldest = 0;
+    for (int v = 1; v < kNumVoices; ++v)
+        if (voices[static_cast<size_t> (v)].age < voices[static_cast<size_t> (oldest)].age)
+            oldest = v;
+    return oldest;
+}
+
+void QuorvexProcessor::noteOn (int voiceIndex, int note, bool slide, bool accent)
+{
+    auto& v = voices[static_cast<size_t> (voiceIndex)];
+    v.note = note;
+    v.targetFreq = quorvex::notePitchHz (note);
+    v.age = ++noteCounter;
+
+    const float porta = portaValue->load (std::memory_order_relaxed);
+    if (v.active && (slide || porta > 0.05f))
+    {
+        const double t = slide ? quorvexdata::slideTimeS[controls.values.modelIndex()]
+                               : quorvex::portamentoTime (porta);
+        v.glideCoef = quorvex::glideCoefficient (t, sampleRate);
+    }
+    else
+    {
+        v.glideFreq = v.targetFreq;
+        v.glideCoef = 1.0;
+    }
+
+    v.accentTarget = accent ? accentAmountValue->load (std::memory_order_relaxed) / 10.0f : 0.0f;
+
+    if (! slide || ! v.active)
+    {
+        v.ampEnv.trigger();
+        v.modEnv.trigger();
+        v.timeSinceOn = 0.0;
+    }
+    v.active = true;
+    voiceNote[static_cast<size_t> (voiceIndex)].exchange (note);
+}
+
+void QuorvexProcessor::releaseVoice (int voiceIndex)
+{
+    auto& v = voices[static_cast<size_t> (voiceIndex)];
+    v.active = false;
+    voiceNote[static_cast<size_t> (voiceIndex)].exchange (-1);
+    v.ampEnv.release();
+    v.modEnv.release();
+}
+
+//==============================================================================
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new QuorvexProcessor(); }

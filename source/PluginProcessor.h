@@ -1,0 +1,136 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "BlockEvents.h"
+#include "EditorKeyQueue.h"
+#include "HostClock.h"
+#include "dsp/ParamSnapshot.h"
+#include "dsp/SectionSwitches.h"
+#include "dsp/Voice.h"
+#include "sequencer/StepRecord.h"
+
+#include <array>
+#include <atomic>
+
+// The synthesizer: parameters, six voices, effects and the block driver.
+//
+// Threads:
+// - audio thread: prepareToPlay, processBlock and everything they call
+//   (noteOn, releaseVoice, the voices). Nothing there allocates, locks or
+//   touches files.
+// - message thread: construction, state and program calls, handleAsyncUpdate,
+//   the editor. It talks to the audio thread only through the parameter
+//   atomics, the editor key queue and the published atomics below.
+class QuorvexProcessor : public juce::AudioProcessor,
+                         public juce::AsyncUpdater,
+                         private juce::MidiKeyboardState::Listener,
+                         private juce::Timer
+{
+public:
+    static constexpr int kNumVoices = 6;
+    using Voice = quorvex::Voice;
+
+    QuorvexProcessor();
+    ~QuorvexProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    const juce::String getName() const override;
+    void prepareToPlay (double newSampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void handleAsyncUpdate() override;
+
+    // Message thread: carries out a program request that a MIDI program change
+    // left for it. The processor's own timer calls this; a host without a
+    // message loop (the command-line renderer) calls it between blocks.
+    void servicePendingProgram();
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Shared with the editor's on-screen keyboard.
+    juce::MidiKeyboardState keyboardState;
+
+    // Note each voice plays, or -1: written by the audio thread, read by the editor.
+    std::array<std::atomic<int32_t>, kNumVoices> voiceNote;
+
+    // What each sequencer step last played (audio thread writes, export reads).
+    std::array<quorvex::StepRecord, 16> stepRecords;
+
+    std::atomic<bool> generateRequest { false };
+    std::atomic<int32_t> pendingProgram { -1 };
+    std::atomic<int32_t> currentProgram { 0 };
+
+    // Audio-thread view of the voices, for tests and the editor's key lights.
+    const quorvex::Voice& getVoice (int index) const noexcept { return voices[static_cast<size_t> (index)]; }
+    int32_t getLastHeldNote() const noexcept { return lastHeldNote; }
+    double getSampleRateForDsp() const noexcept { return sampleRate; }
+
+private:
+    // Block stages, in the order processBlock runs them.
+    quorvex::HostClock readHostClock();
+    void collectMidiEvents (const juce::MidiBuffer& midi, int numSamples);
+    void updateSequencerRunState (bool running);
+    quorvex::ParamSnapshot takeSnapshot() const noexcept;
+    void releaseVoicesForMonoMode();
+    void clearFinishedVoiceNotes();
+    void setUpVoices();
+    void renderSamples (juce::AudioBuffer<float>& buffer, bool sequencerRunning);
+    void handleEvent (const quorvex::Ev& e, bool sequencerRunning);
+
+    void noteOn (int voiceIndex, int note, bool slide, bool accent);
+    void releaseVoice (int voiceIndex);
+    int chooseVoiceForPolyNote (int note) const noexcept;
+
+    void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
+    void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
+    void timerCallback() override;
+
+    // Parameter atomics in host order, looked up once at construction.
+    std::array<std::atomic<float>*, quorvex::kNumParameters> paramValues {};
+    std::atomic<float>* portaValue = nullptr;
+    std::atomic<float>* accentAmountValue = nullptr;
+
+    quorvex::EditorKeyQueue editorKeys;
+
+    std::array<quorvex::Voice, kNumVoices> voices;
+    int64_t noteCounter = 0;
+    double polyNorm = 1.0;
+    juce::Random noise;
+    double sampleRate = 48000.0;
+    double lfoPhase = 0.0;
+    double cutoffSmoothed = 0.0;
+    int32_t gateCountdown = -1;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine { 192000 };
+    juce::Reverb reverb;
+    std::array<float, 4> fxSmoothed {};
+    int32_t lastStep = -1;
+    bool wasRunning = false;
+    bool hostPlaying = false;
+    float prevGenerate = 0.0f;
+    int32_t lastHeldNote = -1;
+
+    // Per-block values shared by the stages of one processBlock call.
+    quorvex::BlockEvents events;
+    quorvex::EffectiveControls controls;
+    quorvex::HostClock clock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexProcessor)
+};

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cmath>
+
+#include "CalibrationTables.h"
+#include "ParamSnapshot.h"
+
+// Filter cutoff shared by all three models: the per-block control responses,
+// the per-voice per-sample modulation formula and the "Vazarov" cutoff stepper.
+//
+// Real-time only: everything here is called from the audio thread.
+
+namespace quorvex
+{
+// Glide frequency at which key follow leaves the cutoff unchanged.
+inline constexpr double kKeyFollowRefHz = 65.41;
+
+struct CutoffSettings
+{
+    int model = kModel202;
+    double baseCutoff = 0.0;     // Hz, the target of the processor's cutoff smoother
+    double envDepth = 0.0;       // octaves at full modulation-envelope level
+    double lfoDepth = 0.0;       // times 2 L octaves
+    double keyFollow = 0.0;      // exponent on glideFreq / 65.41
+    bool stepperOn = false;      // "Vazarov" cutoff stepper
+    int stepHoldSamples = 0;     // samples between re-quantisations
+    double stepsPerOctave = 16.0;
+};
+
+// Once per block, from the section-switched snapshot (so `vcf_mod`, `vcf_kybd`
+// and `bb_cstep` already read 0 where the model or a closed section says so).
+inline CutoffSettings makeCutoffSettings (const ParamSnapshot& p, double sampleRate) noexcept
+{
+    CutoffSettings s;
+    s.model = p.modelIndex();
+
+    switch (s.model)
+    {
+        case kModelVazarov:
+            s.baseCutoff = static_cast<double> (taperCurve (p.vcf_freq, quorvexdata::taperBB));
+            s.envDepth = static_cast<double> (lookupCurve (p.vcf_env, quorvexdata::envModFader, quorvexdata::envModOctBB));
+            break;
+        case kModel303:
+            s.baseCutoff = static_cast<double> (taperCurve (p.vcf_freq, quorvexdata::taper303));
+            s.envDepth = static_cast<double> (lookupCurve (p.vcf_env, quorvexdata::envModFader, quorvexdata::envModOct303));
+            break;
+        default:
+            s.baseCutoff = static_cast<double> (taperCurve (p.vcf_freq, quorvexdata::cutoffTaperHz));
+            s.envDepth = static_cast<double> (lookupCurve (p.vcf_env, quorvexdata::envModFader, quorvexdata::envModOct));
+            break;
+    }
+
+    s.lfoDepth = static_cast<double> (p.vcf_mod) / 10.0;
+    s.keyFollow = static_cast<double> (p.vcf_kybd) / 10.0;
+
+    const double c = static_cast<double> (p.bb_cstep) / 10.0;
+    s.stepperOn = c > 0.01 && s.model == kModelVazarov;
+    const double holdTime = 0.036 * c + 0.002;
+    s.stepHoldSamples = static_cast<int> (holdTime * sampleRate); // truncated
+    const double spo = 16.0 - 14.0 * c;
+    s.stepsPerOctave = spo > 1.5 ? spo : 1.5;
+    return s;
+}
+
+// Per voice and sample, after the modulation envelope has stepped.
+//   cutoffSmoothed  processor's smoothed base cutoff (Hz)
+//   lfo             faded LFO value L in [-1, 1]
+//   modEnv          modulation-envelope level E
+//   accentLevel     smoothed accent A
+//   glideFreq       oscillator frequency before vibrato
+inline double voiceCutoff (const CutoffSettings& s, double cutoffSmoothed, double lfo, double modEnv,
+                           double accentLevel, double glideFreq) noexcept
+{
+    // The accent term is single precision; the rest is double.
+    const float accentOct = 1.5f * static_cast<float> (modEnv) * static_cast<float> (accentLevel);
+    const double octaves = 2.0 * lfo * s.lfoDepth + static_cast<double> (accentOct) + s.envDepth * modEnv;
+    return cutoffSmoothed * std::pow (2.0, octaves) * std::pow (glideFreq / kKeyFollowRefHz, s.keyFollow);
+}
+
+// "Vazarov" cutoff stepper: quantises the cutoff to 1/stepsPerOctave octave
+// and holds it for stepHoldSamples. One per voice; apply to the result of
+// voiceCutoff right before the filter, every sample and for every model (it
+// clears itself when off).
+struct CutoffStepper
+{
+    double heldCutoff = 0.0; // 0 = nothing held
+    int stepCounter = 0;     // samples since the last re-quantisation
+
+    double process (double cutoff, const CutoffSettings& s) noexcept
+    {
+        if (! s.stepperOn)
+        {
+            heldCutoff = 0.0;
+            return cutoff;
+        }
+
+        ++stepCounter;
+        if (stepCounter < s.stepHoldSamples && heldCutoff > 0.0)
+            return heldCutoff;
+
+        const double q = std::log2 (cutoff) * s.stepsPerOctave;
+        heldCutoff = std::pow (2.0, std::round (q) / s.stepsPerOctave); // round: halves away from zero
+        stepCounter = 0;
+        return heldCutoff;
+    }
+};
+} // namespace quorvex

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "CalibrationTables.h"
+#include "ParamSnapshot.h"
+#include "SectionSwitches.h"
+
+namespace quorvex
+{
+// Pulse-width sources, as indexed by `pwm_src`.
+inline constexpr int kPwmSourceLfo = 0;
+inline constexpr int kPwmSourceManual = 1;
+inline constexpr int kPwmSourceEnv = 2;
+
+// LFO and modulation routing values for one block, shared by all voices.
+// The filter's LFO depth belongs to the filter settings.
+struct LfoSettings
+{
+    double frequency = 0.0; // Hz
+    double increment = 0.0; // phase per sample
+    double delaySeconds = 0.0; // silence after a retrigger before the fade-in
+    double vibratoDepth = 0.0; // semitones at full LFO swing
+    int pwmSource = kPwmSourceManual;
+    double manualDuty = 0.5;
+    double pwmDepth = 0.0;
+};
+
+// Free rate, or a note length of the host tempo when synced. The synced index
+// runs backwards so a higher rate fader still means a faster LFO.
+inline double lfoFrequency (const ParamSnapshot& p, double bpm) noexcept
+{
+    if (ParamSnapshot::isOn (p.fx_sync))
+    {
+        const int n = std::max (static_cast<int> (std::round (p.lfo_rate)), 0); // halves away from zero
+        const int index = n > 10 ? 0 : 10 - n;
+        return bpm / (quorvexdata::kSyncDivQ[index] * 60.0);
+    }
+    return 3.03 * std::pow (2.0, (static_cast<double> (p.lfo_rate) - 5.0) * 0.7);
+}
+
+// Peak pitch deviation in semitones for the `vco_mod` fader.
+inline double vibratoDepthSemitones (float vcoMod) noexcept
+{
+    const double m = static_cast<double> (vcoMod);
+    if (m <= 0.0)
+        return 0.0;
+    const double s = std::min (m, 10.0);
+    double slope = 0.0;
+    if (s <= 5.0)
+        slope = 1.15;
+    else if (s < 10.0)
+        slope = ((s - 5.0) / 5.0 * 9.7 + 2.3) * 0.5;
+    else
+        slope = 6.0;
+    return (m / 10.0 + 0.5) * slope;
+}
+
+// `p` is the section-switched snapshot; `pulseDutyFixed` comes with it from
+// applySectionSwitches. `bpm` is the block's tempo, already raised to >= 20.
+inline LfoSettings makeLfoSettings (const ParamSnapshot& p, bool pulseDutyFixed, double sampleRate, double bpm) noexcept
+{
+    LfoSettings s;
+    s.frequency = lfoFrequency (p, bpm);
+    s.increment = s.frequency / sampleRate;
+
+    const double delayFader = static_cast<double> (p.lfo_delay) / 10.0;
+    s.delaySeconds = 2.5 * delayFader * delayFader;
+
+    s.vibratoDepth = vibratoDepthSemitones (p.vco_mod);
+
+    s.pwmSource = std::clamp (static_cast<int> (p.pwm_src), 0, 2);
+    if (pulseDutyFixed)
+        s.manualDuty = 0.47;
+    else if (p.pwm <= 0.0f)
+        s.manualDuty = 0.545;
+    else
+        s.manualDuty = static_cast<double> (lookupCurve (p.pwm, quorvexdata::pwFaderX, quorvexdata::pwDutyX));
+    s.pwmDepth = static_cast<double> (p.pwm) / 10.0 * 0.47;
+    return s;
+}
+
+inline LfoSettings makeLfoSettings (const EffectiveControls& c, double sampleRate, double bpm) noexcept
+{
+    return makeLfoSettings (c.values, c.pulseDutyFixed, sampleRate, bpm);
+}
+
+// Triangle in [-1, 1]: +1 at phase 0, -1 at phase 0.5.
+inline double lfoTriangle (double phase) noexcept
+{
+    return std::abs (phase - 0.5) * 4.0 - 1.0;
+}
+
+// Once per sample, before the voices: advances the shared phase and returns
+// the triangle T at the new phase. The phase is never reset.
+inline double advanceLfo (double& lfoPhase, const LfoSettings& s) noexcept
+{
+    lfoPhase += s.increment;
+    if (lfoPhase >= 1.0)
+        lfoPhase -= 1.0;
+    return lfoTriangle (lfoPhase);
+}
+
+// Per voice, after timeSinceOn has advanced: 0 during the delay, then a
+// linear 0.6 s ramp to 1.
+inline double lfoFade (double timeSinceOn, const LfoSettings& s) noexcept
+{
+    if (s.delaySeconds <= 0.001)
+        return 1.0;
+    return std::clamp ((timeSinceOn - s.delaySeconds) / 0.6, 0.0, 1.0);
+}
+
+// L, the faded LFO value every routing uses (pitch, pulse width, filter).
+inline double fadedLfo (double triangle, double timeSinceOn, const LfoSettings& s) noexcept
+{
+    return lfoFade (timeSinceOn, s) * triangle;
+}
+
+// Frequency factor for the oscillator from the faded LFO value L.
+inline double lfoVibratoRatio (double faded, const LfoSettings& s) noexcept
+{
+    if (s.vibratoDepth == 0.0)
+        return 1.0; // 2^0, without the pow
+    return std::pow (2.0, s.vibratoDepth * faded / 12.0);
+}
+
+// Pulse duty for the oscillator. `modEnvValue` is the modulation envelope's
+// level before this sample's envelope step.
+inline double lfoPulseWidth (double faded, double modEnvValue, const LfoSettings& s) noexcept
+{
+    switch (s.pwmSource)
+    {
+        case kPwmSourceEnv:
+            return 0.5 - modEnvValue * s.pwmDepth;
+        case kPwmSourceLfo:
+            return 0.5 - (0.5 * faded + 0.5) * s.pwmDepth;
+        default:
+            return s.manualDuty;
+    }
+}
+} // namespace quorvex

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "CalibrationTables.h"
+#include "ParamSnapshot.h"
+
+namespace quorvex
+{
+// Two-sample polynomial correction around a unit step at phase 0 (t in [0,1),
+// dt the phase increment). Subtract from a saw, add/subtract at pulse edges.
+inline double polyBLEP (double t, double dt) noexcept
+{
+    if (t < dt)
+    {
+        const double u = t / dt;
+        return 2.0 * u - u * u - 1.0;
+    }
+    if (t > 1.0 - dt)
+    {
+        const double u = (t - 1.0) / dt;
+        return u * u + 2.0 * u + 1.0;
+    }
+    return 0.0;
+}
+
+// Amount of saw that bleeds into the pulse channel on every model.
+inline constexpr double kSawLeak = 0.037672978;
+
+// Mixer and waveform settings for one block, shared by all voices.
+struct OscillatorSettings
+{
+    int model = kModel202;
+    double sawLevel = 0.0;
+    double pulseLevel = 0.0;
+    double subLevel = 0.0;
+    double subDivider = 2.0; // sub frequency = main / divider
+    double subWidth = 0.497;
+    double triLevel = 0.0; // "Vazarov" only
+    bool driveOn = false; // "Vazarov" only
+    double driveGain = 1.0;
+    double driveNorm = 1.0;
+    double shape303Offset = 0.0; // tanh(0.72): keeps the "TB-303" shaper zero at zero
+};
+
+// `p` is the section-switched snapshot. The oscillator needs no block-level
+// rate; the parameter keeps all the settings factories alike.
+inline OscillatorSettings makeOscillatorSettings (const ParamSnapshot& p, double /*sampleRate*/ = 0.0) noexcept
+{
+    OscillatorSettings s;
+    s.model = p.modelIndex();
+    s.sawLevel = static_cast<double> (p.mix_saw) / 10.0;
+    s.pulseLevel = static_cast<double> (p.mix_sqr) / 10.0;
+    s.subLevel = static_cast<double> (p.mix_sub) / 10.0;
+
+    const int subType = std::clamp (static_cast<int> (p.sub_type), 0, 2);
+    s.subDivider = subType == 0 ? 2.0 : 4.0;
+    s.subWidth = subType == 2 ? 0.25 : 0.497;
+
+    // bb_* are already zero for the other models.
+    s.triLevel = static_cast<double> (p.bb_tri) / 10.0;
+    const double d = static_cast<double> (p.bb_drive) / 10.0;
+    s.driveOn = d > 0.001;
+    s.driveGain = 4.0 * d + 1.0;
+    s.driveNorm = 0.4 * d + 1.0;
+
+    s.shape303Offset = std::tanh (0.72);
+    return s;
+}
+
+// Phase accumulators of one voice. They are never reset, so notes start from
+// the running phase.
+struct OscPhases
+{
+    double phase = 0.0;
+    double phaseInc = 0.0;
+    double subPhase = 0.0;
+    double subInc = 0.0;
+};
+
+// One sample of the mixed oscillator signal. Call per rendered voice after the
+// LFO fade/vibrato and pulse width, before the envelopes step. Renders the
+// current phases, then advances them.
+inline float stepOscillator (OscPhases& ph,
+                             const OscillatorSettings& s,
+                             double glideFreq,
+                             double pulseWidth,
+                             double vibratoRatio,
+                             double sampleRate) noexcept
+{
+    const double freq = vibratoRatio * glideFreq;
+    ph.phaseInc = freq / sampleRate;
+    ph.subInc = freq / s.subDivider / sampleRate;
+
+    const double t = ph.phase;
+    const double dt = ph.phaseInc;
+
+    const double saw = 2.0 * t - 1.0 - polyBLEP (t, dt);
+
+    const double w = pulseWidth;
+    double p2 = t + (1.0 - w);
+    if (p2 >= 1.0)
+        p2 -= 1.0;
+    double pulse = (t < w ? 1.0 : -1.0) + polyBLEP (t, dt) - polyBLEP (p2, dt);
+
+    if (s.model == kModel303)
+        pulse = (std::tanh ((pulse + 0.3) * 2.4) - s.shape303Offset) * 0.82;
+
+    pulse += kSawLeak * saw;
+
+    if (s.model == kModel202)
+        pulse = -pulse;
+
+    float mix = static_cast<float> (saw * s.sawLevel + pulse * s.pulseLevel);
+
+    if (s.model == kModelVazarov)
+    {
+        const double tri = std::abs (t - 0.5) * 4.0 - 1.0;
+        const double shaped = 0.92 * tri + 0.05 * tri * tri * tri;
+        mix = static_cast<float> (static_cast<double> (mix) + shaped * s.triLevel);
+        if (s.driveOn)
+            mix = static_cast<float> (std::tanh (static_cast<double> (mix) * s.driveGain) / s.driveNorm);
+    }
+    else
+    {
+        const double st = ph.subPhase;
+        const double sdt = ph.subInc;
+        const double ws = s.subWidth;
+        double s2 = st + (1.0 - ws);
+        if (s2 >= 1.0)
+            s2 -= 1.0;
+        const double sub = (st < ws ? 1.0 : -1.0) + polyBLEP (st, sdt) - polyBLEP (s2, sdt);
+        mix = static_cast<float> (static_cast<double> (mix) + sub * s.subLevel);
+    }
+
+    ph.phase += ph.phaseInc;
+    if (ph.phase >= 1.0)
+        ph.phase -= 1.0;
+    ph.subPhase += ph.subInc;
+    if (ph.subPhase >= 1.0)
+        ph.subPhase -= 1.0;
+
+    return mix;
+}
+
+// Portamento time in seconds for a non-slide glide (`porta` fader 0..10).
+inline double portamentoTime (float porta) noexcept
+{
+    return static_cast<double> (lookupCurve (porta, quorvexdata::portaFader, quorvexdata::portaS));
+}
+
+// Per-sample glide coefficient for a glide time in seconds (5 ms minimum).
+inline double glideCoefficient (double seconds, double sampleRate) noexcept
+{
+    return 1.0 - std::exp (-1.0 / (std::max (seconds, 0.005) * sampleRate));
+}
+} // namespace quorvex

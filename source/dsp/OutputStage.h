@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cmath>
+
+#include "ParamSnapshot.h"
+
+// Everything between the filters and the host buffer apart from the effects:
+// the per-voice "Vazarov" distortion, the mix-down of the voices (normaliser,
+// grit noise floor, soft limiter) and the final gain with its soft knee.
+//
+// Real-time only.
+
+namespace quorvex
+{
+// ---- "Vazarov" distortion, per voice between filter and VCA ----------------
+
+struct DistortionSettings
+{
+    bool on = false;
+    float gain = 1.0f;       // 8t + 1
+    float normaliser = 1.0f; // 1 / (0.2t + 1)
+};
+
+inline DistortionSettings makeDistortionSettings (const ParamSnapshot& p, double /*sampleRate*/ = 0.0) noexcept
+{
+    DistortionSettings s;
+    const bool vazarov = p.modelIndex() == kModelVazarov;
+    const float t = vazarov ? p.bb_dist / 10.0f : 0.0f;
+    s.on = vazarov && t > 0.001f;
+    s.gain = 8.0f * t + 1.0f;
+    s.normaliser = 1.0f / (0.2f * t + 1.0f);
+    return s;
+}
+
+inline float applyDistortion (float w, const DistortionSettings& s) noexcept
+{
+    return s.on ? std::tanh (w * s.gain) * s.normaliser : w;
+}
+
+// ---- Mix-down, once per sample after all voices ------------------------------
+
+struct MixDownSettings
+{
+    double gritAmplitude = 0.0; // peak of the noise floor
+};
+
+inline MixDownSettings makeMixDownSettings (const ParamSnapshot& p, double /*sampleRate*/ = 0.0) noexcept
+{
+    MixDownSettings s;
+    s.gritAmplitude = static_cast<double> (p.grit) * 0.00012589252 * 3.0; // -78 dB, times 3
+    return s;
+}
+
+// Soft limiter of the dry signal: linear up to 0.9, never beyond 1.
+inline double softLimit (double y) noexcept
+{
+    const double m = std::abs (y);
+    if (m <= 0.9)
+        return y;
+    const double l = 0.9 + 0.1 * std::tanh (2.0 * (m - 0.9));
+    return y < 0.0 ? -l : l;
+}
+
+// One output sample from the voice sum.
+//   polyNorm     the processor's normaliser state (starts at 1, never reset)
+//   voiceSum     sum s of the rendered voices' outputs
+//   envSum       sum e of their amplitude-envelope levels, each clamped to [0, 1]
+//   noiseUniform r in [0, 1) from the noise generator; the caller draws one
+//                every sample, even when the grit amplitude is 0
+// Returns the value for channel 0 (and 1).
+inline float mixDown (double& polyNorm, float voiceSum, double envSum, float noiseUniform,
+                      const MixDownSettings& s) noexcept
+{
+    const double e = envSum > 1.0 ? envSum : 1.0;
+    polyNorm += (1.0 / std::sqrt (e) - polyNorm) * 0.002;
+    const double n = (2.0 * static_cast<double> (noiseUniform) - 1.0) * s.gritAmplitude;
+    const double y = n + static_cast<double> (voiceSum) * polyNorm;
+    return static_cast<float> (softLimit (y));
+}
+
+// ---- Final stage, after the effects, on every channel ------------------------
+
+inline float finalStageSample (float x) noexcept
+{
+    const double y = 0.84 * static_cast<double> (x);
+    const double m = std::abs (y);
+    if (m <= 0.8)
+        return static_cast<float> (y);
+    const double l = 0.8 + std::tanh (2.5 * (m - 0.8)) / 2.5;
+    return static_cast<float> (y < 0.0 ? -l : l);
+}
+
+inline void applyFinalStage (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = finalStageSample (samples[i]);
+}
+} // namespace quorvex

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "CalibrationTables.h"
+#include "ParamSnapshot.h"
+
+namespace quorvex
+{
+inline constexpr double kAccentSmoothing = 0.007;
+inline constexpr double kVcaSmoothing = 0.03;
+
+// Per sample and rendered voice, before the oscillators: glides the accent
+// amount towards the value the last note-on set.
+inline void stepAccent (double& accentLevel, float accentTarget) noexcept
+{
+    accentLevel += (static_cast<double> (accentTarget) - accentLevel) * kAccentSmoothing;
+}
+
+struct VcaSettings
+{
+    double accentFactor = 0.6; // how strongly accent lifts the gain, per model
+    double outputScale = 0.0; // volume / 10 * 0.7 * model trim
+};
+
+// `p` is the section-switched snapshot. The VCA needs no block-level rate;
+// the parameter keeps all the settings factories alike.
+inline VcaSettings makeVcaSettings (const ParamSnapshot& p, double /*sampleRate*/ = 0.0) noexcept
+{
+    const int model = p.modelIndex();
+    VcaSettings s;
+    s.accentFactor = model == kModel303 ? 0.35 : (model == kModel202 ? 0.6 : 0.2);
+    s.outputScale = static_cast<double> (p.volume) / 10.0 * 0.7 * quorvexdata::modelTrim[model];
+    return s;
+}
+
+struct VcaOutput
+{
+    float output = 0.0f;
+    // The filter produced a non-finite sample: output is 0 and the caller
+    // must clear the voice's ladder and tri3 states.
+    bool nonFinite = false;
+};
+
+// Per sample and rendered voice, last in the chain (after the filter and the
+// "Vazarov" distortion). `ampEnvValue` is this sample's amplitude envelope.
+inline VcaOutput stepVca (double& vcaGain, float filterOut, double accentLevel, double ampEnvValue, const VcaSettings& s) noexcept
+{
+    const double env = static_cast<double> (static_cast<float> (ampEnvValue));
+    const double target = (s.accentFactor * accentLevel * 1.66 + 1.0) * env * s.outputScale;
+    vcaGain += (target - vcaGain) * kVcaSmoothing;
+
+    VcaOutput out;
+    out.output = filterOut * static_cast<float> (vcaGain);
+    if (! std::isfinite (out.output))
+    {
+        out.output = 0.0f;
+        out.nonFinite = true;
+        // A poisoned gain would never smooth back; restart it from silence.
+        if (! std::isfinite (vcaGain))
+            vcaGain = 0.0;
+    }
+    return out;
+}
+
+// The voice's share of the output normaliser.
+inline double normaliserLevel (double ampEnvValue) noexcept
+{
+    return std::clamp (ampEnvValue, 0.0, 1.0);
+}
+} // namespace quorvex

@@ -1,0 +1,52 @@
+#include "CalibrationTables.h"
+#include "NotePitch.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvex;
+using namespace quorvexdata;
+
+TEST (CurveLookup, BreakpointsEndsAndInterpolation)
+{
+    const struct
+    {
+        float got;
+        float expected;
+    } cases[] = {
+        { lookupCurve (5.0f, pwFaderX, pwDutyX), 0.335f },      // at a breakpoint
+        { lookupCurve (2.0f, portaFader, portaS), 0.04f },      // first breakpoint
+        { lookupCurve (0.0f, portaFader, portaS), 0.04f },      // below: first value holds
+        { lookupCurve (10.0f, portaFader, portaS), 0.58f },     // above: last value holds
+        { lookupCurve (5.0f, portaFader, portaS), 0.14f },
+        { lookupCurve (6.5f, portaFader, portaS), 0.36f },      // halfway 0.14 .. 0.58
+        { lookupCurve (2.0f, pwFaderX, pwDutyX), 0.4685f },     // halfway 0.506 .. 0.431
+        { lookupCurve (9.0f, rf, resPk303), 23.45f },
+        { lookupCurve (-3.0f, rf, satDrive), 1.0f },
+        { lookupCurve (1.5f, decFader, decTau), 0.045f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (c.got, c.expected, 1e-5f);
+}
+
+TEST (CurveLookup, TaperIsGeometricBetweenPoints)
+{
+    // "TB-303" at 9.5: 1850 * (2400/1850)^0.5, about 2107 Hz.
+    EXPECT_NEAR (taperCurve (9.5f, taper303), 2107.13f, 0.05f);
+    EXPECT_FLOAT_EQ (taperCurve (10.0f, taper303), 2400.0f);
+    EXPECT_FLOAT_EQ (taperCurve (0.0f, taper303), 72.0f);
+    // "MC-202" is flat at 7 Hz from 0 to 1.
+    EXPECT_FLOAT_EQ (taperCurve (0.5f, cutoffTaperHz), 7.0f);
+    EXPECT_FLOAT_EQ (taperCurve (1.0f, cutoffTaperHz), 7.0f);
+    EXPECT_NEAR (taperCurve (7.5f, taperBB), std::sqrt (777.1f * 1341.5f), 0.05f);
+    for (int i = 0; i <= 10; ++i)
+        EXPECT_NEAR (taperCurve (static_cast<float> (i), cutoffTaperHz), cutoffTaperHz[i], cutoffTaperHz[i] * 1e-6f);
+}
+
+TEST (NotePitch, StretchedAroundNote48)
+{
+    EXPECT_NEAR (notePitchHz (48), 130.8128, 1e-3);
+    // One octave down is 8.9 cents sharp of a plain octave.
+    EXPECT_NEAR (1200.0 * std::log2 (notePitchHz (36) / (notePitchHz (48) / 2.0)), 8.9, 1e-9);
+    // One octave up is 3 cents flat.
+    EXPECT_NEAR (1200.0 * std::log2 (notePitchHz (60) / (notePitchHz (48) * 2.0)), -3.0, 1e-9);
+}

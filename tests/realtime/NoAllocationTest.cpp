@@ -1,0 +1,102 @@
+// Counts every heap allocation made while processBlock runs. The global
+// operator new is replaced for this whole binary, which is why this test
+// lives in an executable of its own.
+
+#include "TestHost.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+std::atomic<bool> counting { false };
+std::atomic<long> allocations { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (counting.load (std::memory_order_relaxed))
+        allocations.fetch_add (1, std::memory_order_relaxed);
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+// Renders with allocation counting switched on for exactly the block call.
+long allocationsDuring (TestHost& host, int numSamples, const juce::MidiBuffer& midi)
+{
+    auto& buffer = host.buffer;
+    buffer.setSize (buffer.getNumChannels(), numSamples, false, false, true);
+    juce::MidiBuffer copy (midi);
+    allocations = 0;
+    counting = true;
+    host.processor.processBlock (buffer, copy);
+    counting = false;
+    return allocations.load();
+}
+
+juce::MidiBuffer denseMidi (juce::Random& random, int numSamples)
+{
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 400; ++i)
+    {
+        const int note = random.nextInt (128);
+        const int pos = random.nextInt (numSamples);
+        switch (random.nextInt (4))
+        {
+            case 0:
+                midi.addEvent (juce::MidiMessage::noteOff (1 + random.nextInt (16), note), pos);
+                break;
+            case 1:
+                midi.addEvent (juce::MidiMessage::programChange (1, random.nextInt (128)), pos);
+                break;
+            default:
+                midi.addEvent (juce::MidiMessage::noteOn (1 + random.nextInt (16), note,
+                                                          static_cast<juce::uint8> (random.nextInt (128))),
+                               pos);
+        }
+    }
+    return midi;
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+TEST (RealTime, CounterSeesAllocations)
+{
+    counting = true;
+    allocations = 0;
+    auto* p = new int (3);
+    counting = false;
+    delete p;
+    EXPECT_EQ (allocations.load(), 1);
+}
+
+TEST (RealTime, ProcessBlockAllocatesNothingUnderDenseMidi)
+{
+    juce::Random random (7);
+    for (const char* mode : { "mono", "poly" })
+    {
+        TestHost host (48000.0, 2, 2048);
+        host.set ("poly", std::string (mode) == "poly" ? 1.0f : 0.0f);
+        host.playing = true;
+        for (int block = 0; block < 200; ++block)
+        {
+            if (block % 50 == 25)
+                host.set ("model", static_cast<float> (random.nextInt (3)));
+            // Editor keys reach the audio thread through the key queue.
+            if (block % 10 == 0)
+                host.processor.keyboardState.noteOn (1, 40 + block % 30, 0.9f);
+            if (block % 10 == 5)
+                host.processor.keyboardState.allNotesOff (1);
+            const int n = 1 + random.nextInt (2048);
+            const auto midi = denseMidi (random, n);
+            EXPECT_EQ (allocationsDuring (host, n, midi), 0) << mode << " block " << block;
+        }
+    }
+}

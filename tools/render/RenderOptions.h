@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+namespace quorvex::render
+{
+enum class Transport
+{
+    play,
+    stop,
+    none
+};
+
+// A note given on the command line; times in quarter notes.
+struct QuickNote
+{
+    int note = 60;
+    int velocity = 100;
+    double startQ = 0.0;
+    double lengthQ = 1.0;
+};
+
+struct ParameterSetting
+{
+    juce::String id;
+    juce::String value; // a raw number, or a choice label
+};
+
+struct RenderOptions
+{
+    juce::File output;
+    int channels = 2;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    bool randomBlocks = false;
+    std::optional<double> seconds;
+    std::optional<double> beats;
+    double bpm = 120.0;
+    Transport transport = Transport::play;
+    double startPpq = 0.0;
+    std::vector<ParameterSetting> settings;
+    juce::File midiFile;
+    std::vector<QuickNote> notes;
+    bool listParams = false;
+    bool showHelp = false;
+
+    // Length of the render in samples, from --seconds or --beats.
+    juce::int64 totalSamples() const;
+};
+
+// Parses the arguments after the program name. On failure returns nothing and
+// sets error to a one-line message.
+std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce::String& error);
+
+juce::String usageText();
+} // namespace quorvex::render

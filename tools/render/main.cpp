@@ -1,0 +1,57 @@
+// quorvex-render: hosts the synthesizer without a display, like a DAW would,
+// and renders MIDI and the sequencer to a WAV file.
+
+#include "RenderOptions.h"
+#include "RenderSession.h"
+
+#include <iostream>
+
+namespace
+{
+int failWith (const juce::String& message)
+{
+    std::cerr << "quorvex-render: " << message << std::endl;
+    return 2;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    juce::String error;
+    const auto options = quorvex::render::parseArguments (args, error);
+    if (! options)
+        return failWith (error + " (try --help)");
+    if (options->showHelp)
+    {
+        std::cout << quorvex::render::usageText();
+        return 0;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    QuorvexProcessor processor;
+
+    if (options->listParams)
+    {
+        std::cout << quorvex::render::describeParameters (processor);
+        return 0;
+    }
+
+    for (const auto& setting : options->settings)
+        if (! quorvex::render::applyParameterSetting (processor, setting, error))
+            return failWith (error);
+
+    quorvex::render::RenderResult result;
+    if (! quorvex::render::renderToFile (processor, *options, result, error))
+        return failWith (error);
+
+    const double audioSeconds = static_cast<double> (result.samples) / options->sampleRate;
+    std::cout << "wrote " << options->output.getFullPathName() << ": " << audioSeconds << " s, "
+              << options->channels << " ch, " << options->sampleRate << " Hz, peak "
+              << juce::Decibels::toString (juce::Decibels::gainToDecibels (result.peak)) << ", "
+              << (result.seconds > 0.0 ? audioSeconds / result.seconds : 0.0) << "x real time" << std::endl;
+    return 0;
+}
