@@ -2,7 +2,6 @@
 
 #include "dsp/CalibrationTables.h"
 #include "dsp/NotePitch.h"
-#include "dsp/Oscillator.h"
 
 #include <cmath>
 
@@ -54,6 +53,8 @@ void QuorvexProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize
 }
 
 void QuorvexProcessor::releaseResources() {}
+
+void QuorvexProcessor::setNoiseSeed (juce::int64 seed) { noise.setSeed (seed); }
 
 double QuorvexProcessor::getTailLengthSeconds() const { return 0.5; }
 bool QuorvexProcessor::acceptsMidi() const { return true; }
@@ -166,13 +167,16 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
 
     renderSamples (buffer, sequencerRunning);
+    applyEffects (buffer);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        quorvex::applyFinalStage (buffer.getWritePointer (ch), numSamples);
 }
 
 quorvex::HostClock QuorvexProcessor::readHostClock()
 {
-    auto c = quorvex::readClock (getPlayHead());
+    const auto c = quorvex::readClock (getPlayHead());
     hostPlaying = c.playing;
-    c.bpm = juce::jmax (c.bpm, 20.0);
+    blockBpm = juce::jmax (c.bpm, 20.0);
     return c;
 }
 
@@ -246,13 +250,20 @@ void QuorvexProcessor::clearFinishedVoiceNotes()
 
 void QuorvexProcessor::setUpVoices()
 {
+    voiceSettings = quorvex::makeVoiceBlockSettings (controls, sampleRate, blockBpm);
     for (auto& v : voices)
-        v.checkGlide();
+        v.setUpForBlock (voiceSettings);
+
+    mixSettings = quorvex::makeMixDownSettings (controls.values);
+    if (cutoffSmoothed <= 0.0)
+        cutoffSmoothed = voiceSettings.cutoff.baseCutoff; // the first block does not sweep
 }
 
 void QuorvexProcessor::renderSamples (juce::AudioBuffer<float>& buffer, bool sequencerRunning)
 {
     const int numSamples = buffer.getNumSamples();
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
     int nextEvent = 0;
     for (int i = 0; i < numSamples; ++i)
     {
@@ -261,6 +272,26 @@ void QuorvexProcessor::renderSamples (juce::AudioBuffer<float>& buffer, bool seq
 
         if (gateCountdown > 0 && --gateCountdown == 0)
             releaseVoice (0);
+
+        const double lfo = quorvex::advanceLfo (lfoPhase, voiceSettings.lfo);
+        cutoffSmoothed += (voiceSettings.cutoff.baseCutoff - cutoffSmoothed) * 0.0005;
+
+        float voiceSum = 0.0f;
+        double envSum = 0.0;
+        for (auto& v : voices)
+        {
+            if (! v.isSounding())
+                continue;
+            double envLevel = 0.0;
+            voiceSum += v.renderSample (voiceSettings, lfo, cutoffSmoothed, envLevel);
+            envSum += envLevel;
+        }
+
+        // The noise generator advances every sample, grit or not.
+        const float y = quorvex::mixDown (polyNorm, voiceSum, envSum, noise.nextFloat(), mixSettings);
+        left[i] = y;
+        if (right != nullptr)
+            right[i] = y;
     }
 }
 

@@ -78,6 +78,9 @@ public:
     std::atomic<int32_t> pendingProgram { -1 };
     std::atomic<int32_t> currentProgram { 0 };
 
+    // Makes the grit noise repeat exactly. Call before processing starts.
+    void setNoiseSeed (juce::int64 seed);
+
     // Audio-thread view of the voices, for tests and the editor's key lights.
     const quorvex::Voice& getVoice (int index) const noexcept { return voices[static_cast<size_t> (index)]; }
     int32_t getLastHeldNote() const noexcept { return lastHeldNote; }
@@ -94,6 +97,7 @@ private:
     void setUpVoices();
     void renderSamples (juce::AudioBuffer<float>& buffer, bool sequencerRunning);
     void handleEvent (const quorvex::Ev& e, bool sequencerRunning);
+    void applyEffects (juce::AudioBuffer<float>& buffer);
 
     void noteOn (int voiceIndex, int note, bool slide, bool accent);
     void releaseVoice (int voiceIndex);
@@ -130,7 +134,10 @@ private:
     // Per-block values shared by the stages of one processBlock call.
     quorvex::BlockEvents events;
     quorvex::EffectiveControls controls;
-    quorvex::HostClock clock;
+    quorvex::HostClock clock;       // as the play head reported it
+    double blockBpm = 120.0;         // the clock's tempo, at least 20
+    quorvex::VoiceBlockSettings voiceSettings;
+    quorvex::MixDownSettings mixSettings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexProcessor)
 };

@@ -1,18 +1,64 @@
 #pragma once
 
+#include "Cutoff.h"
 #include "Env.h"
+#include "Filter202.h"
+#include "Filter303.h"
+#include "Lfo.h"
+#include "OutputStage.h"
+#include "Oscillator.h"
+#include "SectionSwitches.h"
+#include "Vca.h"
 
 #include <cmath>
 #include <cstdint>
 
 namespace quorvex
 {
+// Everything a voice needs from the block's controls, derived once per block
+// and shared by all six voices.
+struct VoiceBlockSettings
+{
+    int model = kModel202;
+    double sampleRate = 48000.0;
+    EnvSettings env;
+    OscillatorSettings osc;
+    LfoSettings lfo;
+    CutoffSettings cutoff;
+    Filter202Settings filter202;
+    Filter303Settings filter303;
+    DistortionSettings distortion;
+    VcaSettings vca;
+};
+
+// bpm is the host tempo already raised to at least 20.
+inline VoiceBlockSettings makeVoiceBlockSettings (const EffectiveControls& c, double sampleRate, double bpm) noexcept
+{
+    const ParamSnapshot& p = c.values;
+    VoiceBlockSettings s;
+    s.model = p.modelIndex();
+    s.sampleRate = sampleRate;
+    s.env = makeEnvSettings (p, sampleRate);
+    s.osc = makeOscillatorSettings (p, sampleRate);
+    s.lfo = makeLfoSettings (c, sampleRate, bpm);
+    s.cutoff = makeCutoffSettings (p, sampleRate);
+    s.filter202 = makeFilter202Settings (p, sampleRate);
+    s.filter303 = makeFilter303Settings (p, sampleRate);
+    s.distortion = makeDistortionSettings (p);
+    s.vca = makeVcaSettings (p);
+    return s;
+}
+
 // One voice's complete state. Touched only by the audio thread.
 struct Voice
 {
     static constexpr double kRestingFreq = 65.41; // C2, where an unplayed voice sits
 
     double timeSinceOn = 1e9; // seconds since the last retrigger; drives the LFO delay
+    OscPhases osc;
+    Filter202 filter202;
+    Filter303 filter303;
+    CutoffStepper stepper;
     Env ampEnv;
     Env modEnv;
     double glideFreq = kRestingFreq;
@@ -27,6 +73,8 @@ struct Voice
 
     void prepare() noexcept
     {
+        filter202.clear();
+        filter303.clearLowpass();
         glideFreq = kRestingFreq;
         targetFreq = kRestingFreq;
         active = false;
@@ -39,11 +87,47 @@ struct Voice
     // Rendered while held, while its envelope runs, or while its gain fades.
     bool isSounding() const noexcept { return active || ! ampEnv.isIdle() || vcaGain >= 1e-5; }
 
-    // A glide that went non-finite or out of the audible range restarts at the note.
-    void checkGlide() noexcept
+    // Once per block, before any sample: new envelope controls, filter states
+    // that ran away, and a glide that went non-finite or out of the audible
+    // range (it restarts at the note).
+    void setUpForBlock (const VoiceBlockSettings& s) noexcept
     {
+        applyEnvSettings (ampEnv, modEnv, s.env);
+        sanitizeFilterStates (filter202, filter303);
         if (! std::isfinite (glideFreq) || glideFreq < 8.0 || glideFreq > 8000.0)
             glideFreq = targetFreq;
+    }
+
+    // Renders one sample. lfoTriangle is the shared LFO's value for this
+    // sample; envLevel receives the amplitude envelope level for the
+    // output normaliser.
+    float renderSample (const VoiceBlockSettings& s, double lfoTriangle, double cutoffSmoothed, double& envLevel) noexcept
+    {
+        glideFreq += (targetFreq - glideFreq) * glideCoef;
+        stepAccent (accentLevel, accentTarget);
+        timeSinceOn += 1.0 / s.sampleRate;
+
+        const double lfo = fadedLfo (lfoTriangle, timeSinceOn, s.lfo);
+        const double vibratoRatio = lfoVibratoRatio (lfo, s.lfo);
+        // Reads the modulation envelope before it steps: the previous sample's level.
+        const double pulseWidth = lfoPulseWidth (lfo, modEnv.value, s.lfo);
+        const float mix = stepOscillator (osc, s.osc, glideFreq, pulseWidth, vibratoRatio, s.sampleRate);
+
+        const double modLevel = modEnv.step();
+        const double ampLevel = ampEnv.step();
+
+        const double cutoff = stepper.process (
+            voiceCutoff (s.cutoff, cutoffSmoothed, lfo, modLevel, accentLevel, glideFreq), s.cutoff);
+        float filtered = s.model == kModel202 ? filter202.process (mix, cutoff, accentLevel, s.filter202)
+                                              : filter303.process (mix, cutoff, accentLevel, s.filter303);
+        filtered = applyDistortion (filtered, s.distortion);
+
+        const auto out = stepVca (vcaGain, filtered, accentLevel, ampLevel, s.vca);
+        if (out.nonFinite)
+            clearLowpassStates (filter202, filter303);
+
+        envLevel = normaliserLevel (ampLevel);
+        return out.output;
     }
 };
 } // namespace quorvex

@@ -65,6 +65,7 @@ juce::String usageText()
            "  --set ID=VALUE           set a parameter's raw value or choice label (repeatable)\n"
            "  --midi FILE.mid          play a Standard MIDI File, all tracks merged\n"
            "  --note N:VEL:START:LEN   play a note, times in quarter notes (repeatable)\n"
+           "  --seed N                 seed the grit noise so renders repeat exactly\n"
            "  --list-params            print the parameters and exit\n";
 }
 
@@ -195,6 +196,16 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
             if (eq <= 0 || eq == v->length() - 1)
                 return fail ("parameter setting (ID=VALUE)", *v);
             options.settings.push_back ({ v->substring (0, eq).trim(), v->substring (eq + 1).trim() });
+        }
+        else if (arg == "--seed")
+        {
+            const auto v = needValue();
+            if (! v)
+                return std::nullopt;
+            const auto n = parseWhole (*v);
+            if (! n)
+                return fail ("seed (a whole number)", *v);
+            options.seed = *n;
         }
         else if (arg == "--midi")
         {

@@ -44,6 +44,7 @@ struct RenderOptions
     std::vector<ParameterSetting> settings;
     juce::File midiFile;
     std::vector<QuickNote> notes;
+    std::optional<juce::int64> seed; // grit noise seed; random when absent
     bool listParams = false;
     bool showHelp = false;
 

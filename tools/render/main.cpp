@@ -44,6 +44,9 @@ int main (int argc, char* argv[])
         if (! quorvex::render::applyParameterSetting (processor, setting, error))
             return failWith (error);
 
+    if (options->seed)
+        processor.setNoiseSeed (*options->seed);
+
     quorvex::render::RenderResult result;
     if (! quorvex::render::renderToFile (processor, *options, result, error))
         return failWith (error);

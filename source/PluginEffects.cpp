@@ -1,0 +1,93 @@
+// Saturation, the feedback delay and the reverb, run over the whole block
+// after the voices. Saturation and delay are mono: they read channel 0 and
+// write both channels.
+
+#include "PluginProcessor.h"
+
+#include "dsp/CalibrationTables.h"
+#include "dsp/Saturation.h"
+
+#include <cmath>
+
+namespace
+{
+// A synced note length in seconds; the fader picks one of the eleven lengths.
+double syncedSeconds (float fader, double bpm)
+{
+    const int index = juce::jlimit (0, 10, static_cast<int> (std::round (fader)));
+    return quorvexdata::kSyncDivQ[index] * 60.0 / bpm;
+}
+} // namespace
+
+void QuorvexProcessor::applyEffects (juce::AudioBuffer<float>& buffer)
+{
+    const auto& p = controls.values;
+    const bool on = p.fx_on > 0.5f;
+    const bool synced = p.fx_sync > 0.5f;
+    // The effects follow the host's own tempo, without the 20 BPM floor.
+    const double bpm = std::isfinite (clock.bpm) && clock.bpm > 0.0 ? clock.bpm : 120.0;
+
+    const float targets[4] = {
+        on ? p.satch / 10.0f : 0.0f,   // saturation amount
+        on ? p.del_mix / 10.0f : 0.0f, // delay mix
+        p.del_fb / 10.0f * 0.85f,      // delay feedback
+        on ? 1.0f : 0.0f,              // effects-on level
+    };
+    const float reverbMix = on ? p.rev_mix / 10.0f : 0.0f;
+
+    const double delaySeconds = synced ? syncedSeconds (p.del_time, bpm)
+                                       : static_cast<double> (p.del_time) / 10.0 * 0.9 + 0.02;
+    const double delaySamples = juce::jmax (1.0, juce::jmin (delaySeconds * sampleRate, 1.9 * sampleRate));
+    delayLine.setDelay (juce::jlimit (0.0f, 192000.0f, static_cast<float> (delaySamples)));
+
+    const float smoothing = 1.0f - std::exp (-1.0f / (0.01f * static_cast<float> (sampleRate)));
+
+    const int numSamples = buffer.getNumSamples();
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        for (size_t i = 0; i < fxSmoothed.size(); ++i)
+            fxSmoothed[i] += (targets[i] - fxSmoothed[i]) * smoothing;
+
+        const float x = quorvex::saturate (left[n], fxSmoothed[0]);
+        const float delayed = delayLine.popSample (0);
+        delayLine.pushSample (0, x + fxSmoothed[2] * delayed);
+
+        float out = x + fxSmoothed[1] * (delayed - 0.5f * x);
+        if (! std::isfinite (out))
+        {
+            delayLine.reset();
+            out = 0.0f;
+        }
+        left[n] = out;
+        if (right != nullptr)
+            right[n] = out;
+    }
+
+    if (reverbMix <= 0.001f)
+        return;
+
+    juce::Reverb::Parameters rp;
+    if (synced)
+    {
+        const double q = syncedSeconds (p.rev_time, bpm);
+        rp.roomSize = static_cast<float> (juce::jlimit (0.1, 1.0, (2.0 * q - 0.2) / 6.0));
+        rp.damping = 1.0f - 0.09f * p.rev_size;
+    }
+    else
+    {
+        rp.roomSize = p.rev_size / 10.0f;
+        rp.damping = 1.0f - 0.09f * p.rev_time;
+    }
+    rp.wetLevel = 0.36f * reverbMix * fxSmoothed[3];
+    rp.dryLevel = 0.5f * (1.0f - 0.35f * reverbMix * fxSmoothed[3]);
+    rp.width = 1.0f;
+    rp.freezeMode = 0.0f;
+    reverb.setParameters (rp);
+
+    if (right != nullptr)
+        reverb.processStereo (left, right, numSamples);
+    else
+        reverb.processMono (left, numSamples);
+}
