@@ -1,7 +1,8 @@
-// Times processBlock at 48 kHz in 512-sample blocks and reports the real-time
-// factor: seconds of audio rendered per second of processing.
+// Times processBlock at 48 kHz in 512-sample blocks over the busy scenes that
+// the golden-render tests freeze, looping each scene's held part. The
+// realtime_x counter is seconds of audio rendered per second of CPU.
 
-#include "PluginProcessor.h"
+#include "Scenes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,44 +11,54 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 
-void setParameter (QuorvexProcessor& p, const char* id, float raw)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (raw));
-}
-
-void runHeldNotes (benchmark::State& state, std::initializer_list<int> notes, bool poly)
+void runScene (benchmark::State& state, const std::string& name)
 {
     const juce::ScopedJuceInitialiser_GUI runtime;
+    const auto& all = scenes::all();
+    const auto it = std::find_if (all.begin(), all.end(), [&] (const auto& s) { return s.name == name; });
+    if (it == all.end())
+    {
+        state.SkipWithError ("no such scene");
+        return;
+    }
+
     QuorvexProcessor processor;
+    processor.setNoiseSeed (1);
     processor.setRateAndBufferSizeDetails (kRate, kBlock);
     processor.prepareToPlay (kRate, kBlock);
-    setParameter (processor, "poly", poly ? 1.0f : 0.0f);
-    setParameter (processor, "vca_mode", 0.0f);
-    setParameter (processor, "env_s", 8.0f);
+    scenes::apply (processor, *it);
 
+    // The scene's notes, repeating for as long as the benchmark runs.
+    const auto midi = scenes::midiOf (*it, kRate);
+    const auto sceneLength = static_cast<juce::int64> (it->seconds * kRate);
     juce::AudioBuffer<float> buffer (2, kBlock);
-    juce::MidiBuffer midi;
-    for (const int note : notes)
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)), 0);
-    processor.processBlock (buffer, midi);
-
-    juce::MidiBuffer none;
+    juce::MidiBuffer blockMidi;
+    blockMidi.ensureSize (4096);
+    juce::int64 pos = 0;
     for (auto _ : state)
     {
-        processor.processBlock (buffer, none);
+        blockMidi.clear();
+        const auto start = pos % sceneLength;
+        for (const auto* e : midi)
+        {
+            const auto t = static_cast<juce::int64> (e->message.getTimeStamp());
+            if (t >= start && t < start + kBlock)
+                blockMidi.addEvent (e->message, static_cast<int> (t - start));
+        }
+        processor.processBlock (buffer, blockMidi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        pos += kBlock;
     }
-    state.SetItemsProcessed (state.iterations() * kBlock);
     state.counters["realtime_x"] = benchmark::Counter (static_cast<double> (state.iterations()) * kBlock / kRate,
                                                        benchmark::Counter::kIsRate);
 }
-
-void monoNote (benchmark::State& state) { runHeldNotes (state, { 36 }, false); }
-void sixPolyNotes (benchmark::State& state) { runHeldNotes (state, { 48, 52, 55, 59, 62, 65 }, true); }
 } // namespace
 
-BENCHMARK (monoNote)->Unit (benchmark::kMicrosecond);
-BENCHMARK (sixPolyNotes)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (runScene, tb303_mono_acid_line_with_fx, std::string ("tb303_acid_line_fx"))->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (runScene, mc202_six_poly_voices, std::string ("mc202_six_poly"))->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (runScene, vazarov_six_voices_drive_stepper, std::string ("vazarov_six_drive_stepper"))
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (runScene, mc202_mono_all_sources_lfo_glide, std::string ("mc202_lfo_glide"))
+    ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

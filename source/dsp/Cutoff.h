@@ -62,19 +62,39 @@ inline CutoffSettings makeCutoffSettings (const ParamSnapshot& p, double sampleR
     return s;
 }
 
+// (glideFreq / 65.41)^keyFollow for one voice, recomputed only when the
+// glide or the key-follow control moves.
+struct KeyFollow
+{
+    double freq = std::nan ("");
+    double exponent = std::nan ("");
+    double factor = 1.0;
+
+    double operator() (double glideFreq, double keyFollow) noexcept
+    {
+        if (glideFreq != freq || keyFollow != exponent)
+        {
+            freq = glideFreq;
+            exponent = keyFollow;
+            factor = std::pow (glideFreq / kKeyFollowRefHz, keyFollow);
+        }
+        return factor;
+    }
+};
+
 // Per voice and sample, after the modulation envelope has stepped.
 //   cutoffSmoothed  processor's smoothed base cutoff (Hz)
 //   lfo             faded LFO value L in [-1, 1]
 //   modEnv          modulation-envelope level E
 //   accentLevel     smoothed accent A
-//   glideFreq       oscillator frequency before vibrato
+//   keyFactor       KeyFollow of the voice's glideFreq (without vibrato)
 inline double voiceCutoff (const CutoffSettings& s, double cutoffSmoothed, double lfo, double modEnv,
-                           double accentLevel, double glideFreq) noexcept
+                           double accentLevel, double keyFactor) noexcept
 {
     // The accent term is single precision; the rest is double.
     const float accentOct = 1.5f * static_cast<float> (modEnv) * static_cast<float> (accentLevel);
     const double octaves = 2.0 * lfo * s.lfoDepth + static_cast<double> (accentOct) + s.envDepth * modEnv;
-    return cutoffSmoothed * std::pow (2.0, octaves) * std::pow (glideFreq / kKeyFollowRefHz, s.keyFollow);
+    return cutoffSmoothed * std::exp2 (octaves) * keyFactor;
 }
 
 // "Vazarov" cutoff stepper: quantises the cutoff to 1/stepsPerOctave octave

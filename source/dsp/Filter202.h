@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CalibrationTables.h"
+#include "FastMath.h"
 #include "ParamSnapshot.h"
 
 // "MC-202" filter: four trapezoidal one-pole stages with saturating global
@@ -37,6 +38,7 @@ struct Filter202
     double g = 0.0;
     double k = 0.0;
     double comp = 1.0;
+    double resonanceOfK = std::nan (""); // the r that k and comp were computed for
 
     // Resonance seen by the ladder: accent adds up to 2, capped below the
     // point where the feedback would run away.
@@ -57,29 +59,36 @@ struct Filter202
 
         g = std::tan (kPi * fc / sampleRate);
 
-        const double base = static_cast<double> (lookupCurve (static_cast<float> (r), quorvexdata::rf, quorvexdata::resPeakDb))
-                            / 6.2 * 2.2;
-        // Above r = 9 the feedback rises steeply toward self-oscillation.
-        k = r > 9.0 ? (4.05 - base) * (r - 9.0) + base : base;
-        // Make up the passband loss that the feedback causes.
-        comp = (k + 1.0) / (base + 1.0);
+        // k and comp depend on the resonance alone, which only moves while an
+        // accent swells or decays.
+        if (r != resonanceOfK)
+        {
+            resonanceOfK = r;
+            const double base =
+                static_cast<double> (lookupCurve (static_cast<float> (r), quorvexdata::rf, quorvexdata::resPeakDb))
+                / 6.2 * 2.2;
+            // Above r = 9 the feedback rises steeply toward self-oscillation.
+            k = r > 9.0 ? (4.05 - base) * (r - 9.0) + base : base;
+            // Make up the passband loss that the feedback causes.
+            comp = (k + 1.0) / (base + 1.0);
+        }
     }
 
     // One sample. x is the oscillator mix; cutoff in Hz from voiceCutoff (and
     // the stepper, which is off for this model).
     float process (float x, double cutoff, double accentLevel, const Filter202Settings& s) noexcept
     {
-        const float x1 = std::tanh (1.25f * x) * 0.8f;
+        const float x1 = tanhViaExp (1.25f * x) * 0.8f;
         set (cutoff, resonance (accentLevel, s.vcfRes), s.sampleRate);
 
-        const float u0 = std::tanh (1.3f * x1) / 1.3f * 1.05f;
+        const float u0 = tanhViaExp (1.3f * x1) / 1.3f * 1.05f;
         const double G = g / (1.0 + g);
 
         // The ladder output is G^4 u + S / (1 + g); the feedback is solved
         // for that (zero-delay feedback) with a tanh on its state part.
         // Hence 1 + g here, not 1 + G.
         const double S = ((ladder[0] * G + ladder[1]) * G + ladder[2]) * G + ladder[3];
-        const double fb = std::tanh (0.8 * S / (1.0 + g));
+        const double fb = tanhViaExp (0.8 * S / (1.0 + g));
 
         double a = (static_cast<double> (u0) - k * fb / 0.8) / (k * G * G * G * G + 1.0);
         for (double& st : ladder)
@@ -90,7 +99,7 @@ struct Filter202
             a = y;
         }
 
-        const float out = static_cast<float> (comp) * std::tanh (1.1f * static_cast<float> (a)) * 0.909f;
+        const float out = static_cast<float> (comp) * tanhViaExp (1.1f * static_cast<float> (a)) * 0.909f;
         if (! std::isfinite (out))
         {
             clear();

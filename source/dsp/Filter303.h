@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CalibrationTables.h"
+#include "FastMath.h"
 #include "Filter202.h"
 #include "ParamSnapshot.h"
 
@@ -66,6 +67,13 @@ struct Filter303
     double mult1 = 1.8, mult2 = 4.0;
     double gRes = 0.0, R = 0.2, peakGain = 1.0, bassGain = 1.0, gLow = 0.0;
 
+    // Values that follow from the resonance alone, kept until it moves.
+    float resonanceOfGains = std::nanf ("");
+    bool vazarovGains = false;
+    float bassDb = 0.0f;
+    float makeUpGain = 1.0f;
+    CachedTan tan2, tan3;
+
     // One sample. x is the oscillator mix; cutoff in Hz from voiceCutoff and
     // the stepper.
     float process (float x, double cutoff, double accentLevel, const Filter303Settings& s) noexcept
@@ -73,8 +81,17 @@ struct Filter303
         double re = accentLevel * s.accentToRes + s.vcfRes;
         re = re < 0.0 ? 0.0 : (re > 10.0 ? 10.0 : re);
         const float ref = static_cast<float> (re);
-        const float peakDb = lookupCurve (ref, quorvexdata::rf, s.vazarov ? quorvexdata::resPkBB : quorvexdata::resPk303);
-        const float bassDb = lookupCurve (ref, quorvexdata::rf, s.vazarov ? quorvexdata::resBassBB : quorvexdata::resBass303);
+        // The curves and their gains only change while the resonance moves.
+        if (ref != resonanceOfGains || s.vazarov != vazarovGains)
+        {
+            resonanceOfGains = ref;
+            vazarovGains = s.vazarov;
+            const float peakDb = lookupCurve (ref, quorvexdata::rf, s.vazarov ? quorvexdata::resPkBB : quorvexdata::resPk303);
+            bassDb = lookupCurve (ref, quorvexdata::rf, s.vazarov ? quorvexdata::resBassBB : quorvexdata::resBass303);
+            peakGain = std::pow (10.0, static_cast<double> (peakDb) / 20.0);
+            bassGain = std::pow (10.0, static_cast<double> (bassDb) / 20.0);
+            makeUpGain = std::pow (10.0f, -bassDb / 40.0f);
+        }
 
         double fc, fr;
         if (s.vazarov)
@@ -94,16 +111,14 @@ struct Filter303
         mult1 = s.mult1;
         mult2 = s.mult2;
         g1 = std::tan (kPi * fcc / fs);
-        g2 = std::tan (kPi * std::min (top, mult1 * fcc) / fs);
-        g3 = std::tan (kPi * std::min (top, mult2 * fcc) / fs);
+        g2 = tan2 (kPi * std::min (top, mult1 * fcc) / fs);
+        g3 = tan3 (kPi * std::min (top, mult2 * fcc) / fs);
         const double frc = std::min (std::max (fr, 20.0), top);
         gRes = std::tan (kPi * frc / fs);
         gLow = std::tan (kPi * std::min (top, 0.35 * frc) / fs);
         R = s.R;
-        peakGain = std::pow (10.0, static_cast<double> (peakDb) / 20.0);
-        bassGain = std::pow (10.0, static_cast<double> (bassDb) / 20.0);
 
-        const float u = std::tanh (1.7f * x) / 1.7f * 1.12f;
+        const float u = tanhViaExp (1.7f * x) / 1.7f * 1.12f;
 
         const double gs[3] = { g1, g2, g3 };
         double a = static_cast<double> (u);
@@ -116,7 +131,7 @@ struct Filter303
             a = y;
         }
 
-        float lpf = std::tanh (1.2f * static_cast<float> (a)) * 0.833f;
+        float lpf = tanhViaExp (1.2f * static_cast<float> (a)) * 0.833f;
         if (! std::isfinite (lpf))
         {
             clearLowpass();
@@ -152,7 +167,7 @@ struct Filter303
         }
 
         // Restore half of the bass loss (in dB).
-        return std::pow (10.0f, -bassDb / 40.0f) * static_cast<float> (y);
+        return makeUpGain * static_cast<float> (y);
     }
 
     void clearLowpass() noexcept

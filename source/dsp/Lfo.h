@@ -122,7 +122,8 @@ inline double lfoVibratoRatio (double faded, const LfoSettings& s) noexcept
 {
     if (s.vibratoDepth == 0.0)
         return 1.0; // 2^0, without the pow
-    return std::pow (2.0, s.vibratoDepth * faded / 12.0);
+    const double semitones = s.vibratoDepth * faded;
+    return semitones == 0.0 ? 1.0 : std::exp2 (semitones / 12.0);
 }
 
 // Pulse duty for the oscillator. `modEnvValue` is the modulation envelope's

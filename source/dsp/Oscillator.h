@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CalibrationTables.h"
+#include "FastMath.h"
 #include "ParamSnapshot.h"
 
 namespace quorvex
@@ -105,7 +106,7 @@ inline float stepOscillator (OscPhases& ph,
     double pulse = (t < w ? 1.0 : -1.0) + polyBLEP (t, dt) - polyBLEP (p2, dt);
 
     if (s.model == kModel303)
-        pulse = (std::tanh ((pulse + 0.3) * 2.4) - s.shape303Offset) * 0.82;
+        pulse = (tanhViaExp ((pulse + 0.3) * 2.4) - s.shape303Offset) * 0.82;
 
     pulse += kSawLeak * saw;
 
@@ -120,7 +121,7 @@ inline float stepOscillator (OscPhases& ph,
         const double shaped = 0.92 * tri + 0.05 * tri * tri * tri;
         mix = static_cast<float> (static_cast<double> (mix) + shaped * s.triLevel);
         if (s.driveOn)
-            mix = static_cast<float> (std::tanh (static_cast<double> (mix) * s.driveGain) / s.driveNorm);
+            mix = static_cast<float> (tanhViaExp (static_cast<double> (mix) * s.driveGain) / s.driveNorm);
     }
     else
     {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "FastMath.h"
+
 #include "ParamSnapshot.h"
 
 // Everything between the filters and the host buffer apart from the effects:
@@ -34,7 +36,7 @@ inline DistortionSettings makeDistortionSettings (const ParamSnapshot& p, double
 
 inline float applyDistortion (float w, const DistortionSettings& s) noexcept
 {
-    return s.on ? std::tanh (w * s.gain) * s.normaliser : w;
+    return s.on ? tanhViaExp (w * s.gain) * s.normaliser : w;
 }
 
 // ---- Mix-down, once per sample after all voices ------------------------------

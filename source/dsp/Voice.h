@@ -59,6 +59,7 @@ struct Voice
     Filter202 filter202;
     Filter303 filter303;
     CutoffStepper stepper;
+    KeyFollow keyFollow;
     Env ampEnv;
     Env modEnv;
     double glideFreq = kRestingFreq;
@@ -117,7 +118,8 @@ struct Voice
         const double ampLevel = ampEnv.step();
 
         const double cutoff = stepper.process (
-            voiceCutoff (s.cutoff, cutoffSmoothed, lfo, modLevel, accentLevel, glideFreq), s.cutoff);
+            voiceCutoff (s.cutoff, cutoffSmoothed, lfo, modLevel, accentLevel, keyFollow (glideFreq, s.cutoff.keyFollow)),
+            s.cutoff);
         float filtered = s.model == kModel202 ? filter202.process (mix, cutoff, accentLevel, s.filter202)
                                               : filter303.process (mix, cutoff, accentLevel, s.filter303);
         filtered = applyDistortion (filtered, s.distortion);

@@ -106,22 +106,26 @@ TEST (VoiceCutoff, CombinesLfoEnvelopeAccentAndKeyFollow)
     s.envDepth = 2.4;
     s.lfoDepth = 0.5;
     s.keyFollow = 1.0;
+    KeyFollow key;
+    const auto cutoff = [&] (double lfo, double env, double accent, double glideFreq) {
+        return voiceCutoff (s, 500.0, lfo, env, accent, key (glideFreq, s.keyFollow));
+    };
 
     // Nothing modulating: the smoothed base cutoff.
-    EXPECT_DOUBLE_EQ (voiceCutoff (s, 500.0, 0.0, 0.0, 0.0, 65.41), 500.0);
+    EXPECT_DOUBLE_EQ (cutoff (0.0, 0.0, 0.0, 65.41), 500.0);
     // LFO at +1 with depth 0.5: one octave up.
-    EXPECT_NEAR (voiceCutoff (s, 500.0, 1.0, 0.0, 0.0, 65.41), 1000.0, 1e-9);
+    EXPECT_NEAR (cutoff (1.0, 0.0, 0.0, 65.41), 1000.0, 1e-9);
     // Envelope at full level: envelope depth in octaves.
-    EXPECT_NEAR (voiceCutoff (s, 500.0, 0.0, 1.0, 0.0, 65.41), 500.0 * std::pow (2.0, 2.4), 1e-6);
+    EXPECT_NEAR (cutoff (0.0, 1.0, 0.0, 65.41), 500.0 * std::pow (2.0, 2.4), 1e-6);
     // Accent at full envelope adds 1.5 octaves.
-    EXPECT_NEAR (voiceCutoff (s, 500.0, 0.0, 1.0, 1.0, 65.41), 500.0 * std::pow (2.0, 3.9), 1e-4);
+    EXPECT_NEAR (cutoff (0.0, 1.0, 1.0, 65.41), 500.0 * std::pow (2.0, 3.9), 1e-4);
     // Key follow 1: an octave higher note doubles the cutoff; 0.5: half an octave.
-    EXPECT_NEAR (voiceCutoff (s, 500.0, 0.0, 0.0, 0.0, 130.82), 1000.0, 1e-9);
+    EXPECT_NEAR (cutoff (0.0, 0.0, 0.0, 130.82), 1000.0, 1e-9);
     s.keyFollow = 0.5;
-    EXPECT_NEAR (voiceCutoff (s, 500.0, 0.0, 0.0, 0.0, 261.64), 1000.0, 1e-9);
+    EXPECT_NEAR (cutoff (0.0, 0.0, 0.0, 261.64), 1000.0, 1e-9);
     // Accent does nothing without the envelope.
     s.keyFollow = 0.0;
-    EXPECT_DOUBLE_EQ (voiceCutoff (s, 500.0, 0.0, 0.0, 1.0, 400.0), 500.0);
+    EXPECT_DOUBLE_EQ (cutoff (0.0, 0.0, 1.0, 400.0), 500.0);
 }
 
 TEST (CutoffStepper, OffPassesThroughAndForgetsHeldValue)

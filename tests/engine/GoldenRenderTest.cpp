@@ -1,0 +1,61 @@
+// Busy scenes rendered through the whole processor and compared with frozen
+// reference renders. Any change to the sound, including a faster way to
+// compute the same thing, must stay within 1e-5 of them.
+// QUORVEX_UPDATE_GOLDEN=1 rewrites the references on purpose.
+
+#include "Scenes.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::File goldenFile (const std::string& name)
+{
+    return juce::File (QUORVEX_GOLDEN_DIR).getChildFile (name + ".f32");
+}
+
+// Raw little-endian float32, channels one after the other.
+void writeGolden (const juce::File& file, const juce::AudioBuffer<float>& audio)
+{
+    juce::MemoryBlock data;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        data.append (audio.getReadPointer (ch), sizeof (float) * static_cast<size_t> (audio.getNumSamples()));
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+}
+
+class GoldenRender : public ::testing::TestWithParam<scenes::Scene>
+{
+};
+} // namespace
+
+TEST_P (GoldenRender, MatchesFrozenReference)
+{
+    const auto& scene = GetParam();
+    const auto audio = scenes::render (scene);
+    const auto file = goldenFile (scene.name);
+
+    if (juce::SystemStats::getEnvironmentVariable ("QUORVEX_UPDATE_GOLDEN", {}) == "1")
+        writeGolden (file, audio);
+
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data)) << "missing reference " << file.getFullPathName();
+    const auto n = static_cast<size_t> (audio.getNumSamples());
+    ASSERT_EQ (data.getSize(), sizeof (float) * n * 2);
+    const auto* reference = static_cast<const float*> (data.getData());
+
+    float worst = 0.0f;
+    float peak = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float got = audio.getSample (ch, static_cast<int> (i));
+            ASSERT_TRUE (std::isfinite (got));
+            worst = std::max (worst, std::abs (got - reference[static_cast<size_t> (ch) * n + i]));
+            peak = std::max (peak, std::abs (got));
+        }
+    EXPECT_LE (worst, 1e-5f) << scene.name;
+    EXPECT_GT (peak, 0.05f) << scene.name << " should be audible";
+}
+
+INSTANTIATE_TEST_SUITE_P (Scenes, GoldenRender, ::testing::ValuesIn (scenes::all()),
+                          [] (const auto& paramInfo) { return paramInfo.param.name; });

@@ -1,0 +1,125 @@
+#pragma once
+
+// Busy playing situations shared by the golden-render tests and the
+// benchmarks: the same notes and settings are both frozen as reference audio
+// and timed.
+
+#include "PluginProcessor.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace scenes
+{
+struct Note
+{
+    int note;
+    int velocity;
+    double startQ; // quarter notes at 120 BPM
+    double lengthQ;
+};
+
+struct Scene
+{
+    std::string name;
+    std::vector<std::pair<const char*, float>> settings;
+    std::vector<Note> notes;
+    double seconds;
+};
+
+inline const std::vector<Scene>& all()
+{
+    static const std::vector<Scene> list {
+        { "tb303_acid_line_fx",
+          { { "model", 2.0f }, { "vcf_freq", 3.5f }, { "vcf_res", 8.0f }, { "vcf_env", 7.0f }, { "env_d", 3.0f },
+            { "mix_acc", 9.0f }, { "mix_sqr", 0.0f }, { "mix_saw", 10.0f }, { "sec_lfo", 1.0f }, { "sec_vco", 1.0f },
+            { "sec_mixer", 1.0f }, { "sec_vcf", 1.0f }, { "sec_vca", 1.0f }, { "sec_env", 1.0f }, { "satch", 5.0f },
+            { "del_mix", 4.0f }, { "del_fb", 5.0f }, { "del_time", 5.0f }, { "rev_mix", 3.0f }, { "porta", 3.0f } },
+          { { 36, 120, 0.0, 0.2 }, { 36, 80, 0.25, 0.2 }, { 48, 110, 0.5, 0.3 }, { 39, 80, 0.75, 0.2 },
+            { 43, 127, 1.0, 0.2 }, { 36, 90, 1.25, 0.5 }, { 46, 120, 1.5, 0.2 }, { 41, 80, 1.75, 0.2 } },
+          1.0 },
+        { "mc202_six_poly",
+          { { "model", 0.0f }, { "poly", 1.0f }, { "mix_saw", 8.0f }, { "mix_sqr", 6.0f }, { "mix_sub", 5.0f },
+            { "vcf_freq", 6.5f }, { "vcf_res", 9.8f }, { "vcf_env", 6.0f }, { "vca_mode", 0.0f }, { "env_s", 7.0f },
+            { "env_a", 1.0f }, { "pwm_src", 0.0f }, { "vco_mod", 3.0f }, { "vcf_mod", 2.0f } },
+          { { 48, 100, 0.0, 2.0 }, { 52, 110, 0.0, 2.0 }, { 55, 90, 0.0, 2.0 },
+            { 59, 120, 0.1, 2.0 }, { 62, 100, 0.1, 2.0 }, { 65, 105, 0.1, 2.0 } },
+          0.5 },
+        { "vazarov_six_drive_stepper",
+          { { "model", 1.0f }, { "poly", 1.0f }, { "bb_tri", 7.0f }, { "bb_drive", 8.0f }, { "bb_dist", 6.0f },
+            { "bb_cstep", 5.0f }, { "mix_saw", 6.0f }, { "vcf_freq", 5.0f }, { "vcf_res", 7.0f }, { "vcf_env", 8.0f },
+            { "vca_mode", 0.0f }, { "env_s", 6.0f }, { "sec_env", 1.0f }, { "sec_vca", 1.0f } },
+          { { 36, 110, 0.0, 2.0 }, { 43, 100, 0.0, 2.0 }, { 48, 120, 0.0, 2.0 },
+            { 51, 90, 0.05, 2.0 }, { 55, 100, 0.05, 2.0 }, { 60, 127, 0.05, 2.0 } },
+          0.5 },
+        { "mc202_lfo_glide",
+          { { "model", 0.0f }, { "porta", 6.0f }, { "vco_mod", 6.0f }, { "lfo_rate", 7.0f }, { "fx_sync", 0.0f },
+            { "pwm_src", 0.0f }, { "pwm", 8.0f }, { "vcf_mod", 5.0f }, { "vcf_res", 6.0f }, { "mix_sub", 7.0f },
+            { "sub_type", 2.0f }, { "mix_saw", 7.0f }, { "grit", 1.0f }, { "del_mix", 3.0f } },
+          { { 36, 100, 0.0, 0.6 }, { 48, 120, 0.5, 0.6 }, { 41, 100, 1.0, 0.8 } },
+          0.75 },
+    };
+    return list;
+}
+
+// Every parameter at its layout default, then the scene's own settings, so a
+// scene does not depend on what the constructor loaded.
+inline void apply (QuorvexProcessor& processor, const Scene& scene)
+{
+    for (auto* p : processor.getParameters())
+        p->setValueNotifyingHost (p->getDefaultValue());
+    for (const auto& [id, value] : scene.settings)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+}
+
+// The scene's MIDI as one sequence with sample timestamps at 120 BPM.
+inline juce::MidiMessageSequence midiOf (const Scene& scene, double sampleRate)
+{
+    const double samplesPerQuarter = sampleRate / 2.0;
+    juce::MidiMessageSequence seq;
+    for (const auto& n : scene.notes)
+    {
+        seq.addEvent (juce::MidiMessage::noteOn (1, n.note, static_cast<juce::uint8> (n.velocity))
+                          .withTimeStamp (std::floor (n.startQ * samplesPerQuarter)));
+        seq.addEvent (juce::MidiMessage::noteOff (1, n.note)
+                          .withTimeStamp (std::floor ((n.startQ + n.lengthQ) * samplesPerQuarter)));
+    }
+    seq.sort();
+    return seq;
+}
+
+// Renders the whole scene in fixed blocks into a stereo buffer.
+inline juce::AudioBuffer<float> render (const Scene& scene, double sampleRate = 48000.0, int blockSize = 512)
+{
+    QuorvexProcessor processor;
+    processor.setNoiseSeed (1234);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    apply (processor, scene);
+
+    const auto midi = midiOf (scene, sampleRate);
+    const int total = static_cast<int> (scene.seconds * sampleRate);
+    juce::AudioBuffer<float> out (2, total);
+    juce::AudioBuffer<float> block (2, blockSize);
+    int next = 0;
+    for (int pos = 0; pos < total; pos += blockSize)
+    {
+        const int n = std::min (blockSize, total - pos);
+        block.setSize (2, n, false, false, true);
+        juce::MidiBuffer buffer;
+        while (next < midi.getNumEvents() && midi.getEventPointer (next)->message.getTimeStamp() < pos + n)
+        {
+            const auto& m = midi.getEventPointer (next++)->message;
+            buffer.addEvent (m, static_cast<int> (m.getTimeStamp()) - pos);
+        }
+        processor.processBlock (block, buffer);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, pos, block, ch, 0, n);
+    }
+    return out;
+}
+} // namespace scenes
