@@ -13,6 +13,11 @@ inline constexpr float kDivQuarters[kNumDivisions] = { 1.0f / 12.0f, 1.0f / 8.0f
                                                        1.0f,         5.0f / 4.0f, 4.0f / 3.0f, 3.0f / 2.0f,
                                                        2.0f,         3.0f,        4.0f };
 
+// The same step lengths as exact doubles, for the MIDI export.
+inline constexpr double kDivQ[kNumDivisions] = { 1.0 / 12.0, 1.0 / 8.0, 1.0 / 6.0, 1.0 / 4.0, 1.0 / 3.0,
+                                                 1.0 / 2.0,  2.0 / 3.0, 3.0 / 4.0, 1.0,       5.0 / 4.0,
+                                                 4.0 / 3.0,  3.0 / 2.0, 2.0,       3.0,       4.0 };
+
 // Key names of the `seq_key` choice, C first.
 inline constexpr const char* kKeys[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 } // namespace quorvex
