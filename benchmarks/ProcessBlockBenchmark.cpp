@@ -23,7 +23,7 @@ void runScene (benchmark::State& state, const std::string& name)
     }
 
     QuorvexProcessor processor;
-    processor.setNoiseSeed (1);
+    processor.seedRandomness (1);
     processor.setRateAndBufferSizeDetails (kRate, kBlock);
     processor.prepareToPlay (kRate, kBlock);
     scenes::apply (processor, *it);

@@ -25,6 +25,9 @@ QuorvexProcessor::QuorvexProcessor()
     portaValue = parameters.getRawParameterValue ("porta");
     accentAmountValue = parameters.getRawParameterValue ("mix_acc");
 
+    banks.generate (0.0f);
+    patterns.publish (banks);
+
     keyboardState.addListener (this);
     startTimerHz (kProgramPollHz);
 }
@@ -54,7 +57,11 @@ void QuorvexProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize
 
 void QuorvexProcessor::releaseResources() {}
 
-void QuorvexProcessor::setNoiseSeed (juce::int64 seed) { noise.setSeed (seed); }
+void QuorvexProcessor::seedRandomness (juce::int64 seed)
+{
+    noise.setSeed (seed);
+    banks.rng.seed (static_cast<std::mt19937::result_type> (seed));
+}
 
 double QuorvexProcessor::getTailLengthSeconds() const { return 0.5; }
 bool QuorvexProcessor::acceptsMidi() const { return true; }
@@ -138,7 +145,12 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const int numSamples = buffer.getNumSamples();
     buffer.clear();
 
-    const bool sequencerOn = paramValues[quorvex::paramIndex ("seq_on")]->load (std::memory_order_relaxed) > 0.5f;
+    // Every parameter is read once, here; no step of the block sees a value
+    // older than the block's start.
+    controls = quorvex::applySectionSwitches (takeSnapshot());
+    patterns.applyPending (banks);
+    runGenerateCheck();
+    const bool sequencerOn = controls.values.seq_on > 0.5f;
 
     events.clear();
     editorKeys.drain ([this] (quorvex::EditorKeyQueue::Key key) {
@@ -150,10 +162,10 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const bool sequencerRunning = sequencerOn && hostPlaying;
 
     collectMidiEvents (midi, numSamples);
+    setUpSequencerBlock (numSamples, sequencerRunning);
     updateSequencerRunState (sequencerRunning);
     events.sortByPosition();
 
-    controls = quorvex::applySectionSwitches (takeSnapshot());
     releaseVoicesForMonoMode();
     clearFinishedVoiceNotes();
     setUpVoices();
@@ -323,6 +335,10 @@ void QuorvexProcessor::handleEvent (const quorvex::Ev& e, bool sequencerRunning)
             }
             if (e.value == lastHeldNote)
                 lastHeldNote = -1;
+            return;
+
+        case quorvex::Ev::sequencerStep:
+            handleSequencerStep (e.value);
             return;
 
         default:

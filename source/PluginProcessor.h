@@ -10,7 +10,11 @@
 #include "dsp/ParamSnapshot.h"
 #include "dsp/SectionSwitches.h"
 #include "dsp/Voice.h"
+#include "sequencer/PatternExchange.h"
+#include "sequencer/PatternExport.h"
+#include "sequencer/SeqBanks.h"
 #include "sequencer/StepRecord.h"
+#include "sequencer/StepResolution.h"
 
 #include <array>
 #include <atomic>
@@ -78,8 +82,22 @@ public:
     std::atomic<int32_t> pendingProgram { -1 };
     std::atomic<int32_t> currentProgram { 0 };
 
-    // Makes the grit noise repeat exactly. Call before processing starts.
-    void setNoiseSeed (juce::int64 seed);
+    // Seeds the grit noise and the pattern generator so that renders and
+    // generated patterns repeat exactly. Call before processing starts.
+    void seedRandomness (juce::int64 seed);
+
+    // Message thread: the current pattern as a MIDI track (960 ticks per
+    // quarter note), and written as a Standard MIDI File. The write reports
+    // whether it succeeded.
+    juce::MidiMessageSequence buildPatternExport() const;
+    bool exportPatternMidi (const juce::File& file) const;
+    quorvex::PublishedSteps readStepRecords() const;
+
+    // Message thread: replaces the pattern store with a 2064-byte image (any
+    // other size is ignored); the audio thread takes it over at its next
+    // block. The image read back includes such a pending replacement.
+    void replacePatterns (const void* data, size_t size);
+    quorvex::SeqBanks::Image readPatterns() const;
 
     // Audio-thread view of the voices, for tests and the editor's key lights.
     const quorvex::Voice& getVoice (int index) const noexcept { return voices[static_cast<size_t> (index)]; }
@@ -98,6 +116,11 @@ private:
     void renderSamples (juce::AudioBuffer<float>& buffer, bool sequencerRunning);
     void handleEvent (const quorvex::Ev& e, bool sequencerRunning);
     void applyEffects (juce::AudioBuffer<float>& buffer);
+    void runGenerateCheck();
+    void regeneratePatterns();
+    void setUpSequencerBlock (int numSamples, bool running);
+    void handleSequencerStep (int step);
+    int currentSeqLength() const noexcept;
 
     void noteOn (int voiceIndex, int note, bool slide, bool accent);
     void releaseVoice (int voiceIndex);
@@ -117,6 +140,8 @@ private:
     std::array<quorvex::Voice, kNumVoices> voices;
     int64_t noteCounter = 0;
     double polyNorm = 1.0;
+    quorvex::SeqBanks banks;           // the audio thread's own pattern store
+    quorvex::PatternExchange patterns; // its hand-over to and from other threads
     juce::Random noise;
     double sampleRate = 48000.0;
     double lfoPhase = 0.0;
@@ -138,6 +163,10 @@ private:
     double blockBpm = 120.0;         // the clock's tempo, at least 20
     quorvex::VoiceBlockSettings voiceSettings;
     quorvex::MixDownSettings mixSettings;
+    quorvex::StepControls stepControls;
+    int sequencerLength = 16;
+    double gateFraction = 0.8;
+    int32_t gateLength = 4800; // samples a gated step sounds
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexProcessor)
 };

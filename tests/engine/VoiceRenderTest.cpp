@@ -78,7 +78,7 @@ TEST (VoiceRender, GritIsAQuietNoiseFloorAndSeedable)
         TestHost host;
         quietHost (host);
         host.set ("grit", 1.0f);
-        host.processor.setNoiseSeed (seed);
+        host.processor.seedRandomness (seed);
         return renderChannel (host, 4800);
     };
     const auto a = noiseOf (5);

@@ -84,11 +84,24 @@ TEST (RealTime, ProcessBlockAllocatesNothingUnderDenseMidi)
     {
         TestHost host (48000.0, 2, 2048);
         host.set ("poly", std::string (mode) == "poly" ? 1.0f : 0.0f);
+        host.set ("seq_on", 1.0f);
+        host.set ("rev_mix", 4.0f);
+        host.set ("del_mix", 4.0f);
         host.playing = true;
         for (int block = 0; block < 200; ++block)
         {
             if (block % 50 == 25)
                 host.set ("model", static_cast<float> (random.nextInt (3)));
+            // New pattern sets from both triggers, and the transport stopping,
+            // starting and jumping.
+            if (block % 20 == 3)
+                host.set ("generate", block % 40 == 3 ? 1.0f : 0.0f);
+            if (block % 30 == 7)
+                host.processor.generateRequest = true;
+            if (block % 25 == 11)
+                host.playing = ! host.playing;
+            if (block % 35 == 17)
+                host.ppq = random.nextDouble() * 64.0 - 8.0;
             // Editor keys reach the audio thread through the key queue.
             if (block % 10 == 0)
                 host.processor.keyboardState.noteOn (1, 40 + block % 30, 0.9f);

@@ -96,7 +96,7 @@ inline juce::MidiMessageSequence midiOf (const Scene& scene, double sampleRate)
 inline juce::AudioBuffer<float> render (const Scene& scene, double sampleRate = 48000.0, int blockSize = 512)
 {
     QuorvexProcessor processor;
-    processor.setNoiseSeed (1234);
+    processor.seedRandomness (1234);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
     apply (processor, scene);

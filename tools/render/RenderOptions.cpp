@@ -65,7 +65,9 @@ juce::String usageText()
            "  --set ID=VALUE           set a parameter's raw value or choice label (repeatable)\n"
            "  --midi FILE.mid          play a Standard MIDI File, all tracks merged\n"
            "  --note N:VEL:START:LEN   play a note, times in quarter notes (repeatable)\n"
-           "  --seed N                 seed the grit noise so renders repeat exactly\n"
+           "  --seed N                 seed the grit noise and the pattern generator\n"
+           "  --generate               generate a new pattern set before rendering\n"
+           "  --export-midi FILE.mid   write the sequencer pattern as a MIDI file after rendering\n"
            "  --list-params            print the parameters and exit\n";
 }
 
@@ -206,6 +208,19 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
             if (! n)
                 return fail ("seed (a whole number)", *v);
             options.seed = *n;
+        }
+        else if (arg == "--generate")
+        {
+            options.generate = true;
+        }
+        else if (arg == "--export-midi")
+        {
+            const auto v = needValue();
+            if (! v)
+                return std::nullopt;
+            if (v->isEmpty())
+                return fail ("MIDI export file", *v);
+            options.exportMidi = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
         }
         else if (arg == "--midi")
         {

@@ -44,7 +44,9 @@ struct RenderOptions
     std::vector<ParameterSetting> settings;
     juce::File midiFile;
     std::vector<QuickNote> notes;
-    std::optional<juce::int64> seed; // grit noise seed; random when absent
+    std::optional<juce::int64> seed; // grit noise and pattern generator seed; random when absent
+    bool generate = false;           // new pattern set before rendering
+    juce::File exportMidi;           // the pattern as a MIDI file after rendering
     bool listParams = false;
     bool showHelp = false;
 

@@ -45,11 +45,16 @@ int main (int argc, char* argv[])
             return failWith (error);
 
     if (options->seed)
-        processor.setNoiseSeed (*options->seed);
+        processor.seedRandomness (*options->seed);
+    if (options->generate)
+        processor.generateRequest = true;
 
     quorvex::render::RenderResult result;
     if (! quorvex::render::renderToFile (processor, *options, result, error))
         return failWith (error);
+
+    if (options->exportMidi != juce::File() && ! processor.exportPatternMidi (options->exportMidi))
+        return failWith ("cannot write MIDI file: " + options->exportMidi.getFullPathName());
 
     const double audioSeconds = static_cast<double> (result.samples) / options->sampleRate;
     std::cout << "wrote " << options->output.getFullPathName() << ": " << audioSeconds << " s, "
