@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "dsp/CalibrationTables.h"
+#include "presets/PresetLibrary.h"
 #include "dsp/NotePitch.h"
 
 #include <cmath>
@@ -27,6 +28,10 @@ QuorvexProcessor::QuorvexProcessor()
 
     banks.generate (0.0f);
     patterns.publish (banks);
+
+    quorvex::installFactoryPresets (quorvex::presetRootFolder());
+    if (const auto preset = quorvex::loadDefaultFactoryPreset())
+        setFullState (*preset);
 
     keyboardState.addListener (this);
     startTimerHz (kProgramPollHz);
@@ -83,7 +88,7 @@ bool QuorvexProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 //==============================================================================
 // Programs
 
-int QuorvexProcessor::getNumPrograms() { return 1; }
+int QuorvexProcessor::getNumPrograms() { return 128; }
 int QuorvexProcessor::getCurrentProgram() { return currentProgram.load(); }
 
 void QuorvexProcessor::setCurrentProgram (int index)
@@ -94,7 +99,13 @@ void QuorvexProcessor::setCurrentProgram (int index)
     triggerAsyncUpdate();
 }
 
-const juce::String QuorvexProcessor::getProgramName (int) { return {}; }
+const juce::String QuorvexProcessor::getProgramName (int index)
+{
+    if (index < 0)
+        return {};
+    const auto list = quorvex::quorvexPresetList (quorvex::presetRootFolder());
+    return index < list.size() ? quorvex::presetNameOf (list[index]) : juce::String ("-");
+}
 void QuorvexProcessor::changeProgramName (int, const juce::String&) {}
 
 void QuorvexProcessor::handleAsyncUpdate()
@@ -102,7 +113,18 @@ void QuorvexProcessor::handleAsyncUpdate()
     const int program = pendingProgram.exchange (-1);
     if (program < 0)
         return;
+
+    const auto list = quorvex::quorvexPresetList (quorvex::presetRootFolder());
     currentProgram.store (program);
+    if (program >= list.size())
+        return;
+
+    const auto& file = list.getReference (program);
+    if (const auto xml = quorvex::readPresetFile (file))
+        setFullState (*xml);
+    programName = quorvex::presetNameOf (file);
+    ++programChangeCount;
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 void QuorvexProcessor::servicePendingProgram()
@@ -114,12 +136,6 @@ void QuorvexProcessor::servicePendingProgram()
 // The audio thread must not post messages (that locks the message queue), so
 // a MIDI program change only stores its number; this poll picks it up.
 void QuorvexProcessor::timerCallback() { servicePendingProgram(); }
-
-//==============================================================================
-// State
-
-void QuorvexProcessor::getStateInformation (juce::MemoryBlock&) {}
-void QuorvexProcessor::setStateInformation (const void*, int) {}
 
 //==============================================================================
 // Editor keyboard: key presses arrive here on the message thread and reach the

@@ -67,7 +67,15 @@ public:
     // message loop (the command-line renderer) calls it between blocks.
     void servicePendingProgram();
 
+    // The state document (the host state and the preset format). Message
+    // thread, or whichever thread the host saves and restores state on.
+    std::unique_ptr<juce::XmlElement> getFullState();
+    void setFullState (const juce::XmlElement& xml);
+
     juce::AudioProcessorValueTreeState parameters;
+
+    // Editor zoom in percent, 50..200; part of the state document.
+    std::atomic<int32_t> uiScale { 100 };
 
     // Shared with the editor's on-screen keyboard.
     juce::MidiKeyboardState keyboardState;
@@ -79,8 +87,12 @@ public:
     std::array<quorvex::StepRecord, 16> stepRecords;
 
     std::atomic<bool> generateRequest { false };
+
+    // Programs: the host's and MIDI's requests load presets by list index.
     std::atomic<int32_t> pendingProgram { -1 };
     std::atomic<int32_t> currentProgram { 0 };
+    std::atomic<int32_t> programChangeCount { 0 }; // the editor compares it with its own copy
+    juce::String programName;                      // message thread only
 
     // Seeds the grit noise and the pattern generator so that renders and
     // generated patterns repeat exactly. Call before processing starts.

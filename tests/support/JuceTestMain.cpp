@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
 namespace
 {
 class JuceEnvironment : public ::testing::Environment
@@ -19,6 +21,13 @@ private:
 
 int main (int argc, char** argv)
 {
+    // The processor unpacks factory presets into the user's documents folder:
+    // give the tests a home of their own.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("quorvex-test-home-" + juce::String (juce::Time::currentTimeMillis()));
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     return RUN_ALL_TESTS();

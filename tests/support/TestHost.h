@@ -17,6 +17,10 @@ public:
         processor.setRateAndBufferSizeDetails (rate, maxBlock);
         processor.prepareToPlay (rate, maxBlock);
         processor.setPlayHead (this);
+        // Tests start from the layout defaults, not the default preset, and
+        // set what they rely on.
+        for (auto* p : processor.getParameters())
+            p->setValueNotifyingHost (p->getDefaultValue());
     }
 
     ~TestHost() override { processor.setPlayHead (nullptr); }

@@ -62,6 +62,8 @@ juce::String usageText()
            "  --bpm B                  host tempo, 1..999 (default 120)\n"
            "  --transport play|stop|none  host transport (default play)\n"
            "  --start-ppq Q            transport start position in quarter notes (default 0)\n"
+           "  --preset FILE            load a preset file before the --set options\n"
+           "  --save-preset FILE       save the state after rendering as a preset file\n"
            "  --set ID=VALUE           set a parameter's raw value or choice label (repeatable)\n"
            "  --midi FILE.mid          play a Standard MIDI File, all tracks merged\n"
            "  --note N:VEL:START:LEN   play a note, times in quarter notes (repeatable)\n"
@@ -208,6 +210,15 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
             if (! n)
                 return fail ("seed (a whole number)", *v);
             options.seed = *n;
+        }
+        else if (arg == "--preset" || arg == "--save-preset")
+        {
+            const auto v = needValue();
+            if (! v)
+                return std::nullopt;
+            if (v->isEmpty())
+                return fail ("preset file", *v);
+            (arg == "--preset" ? options.preset : options.savePreset) = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
         }
         else if (arg == "--generate")
         {

@@ -41,6 +41,8 @@ struct RenderOptions
     double bpm = 120.0;
     Transport transport = Transport::play;
     double startPpq = 0.0;
+    juce::File preset;     // a preset (or state document) applied before the settings
+    juce::File savePreset; // the state after rendering, as a preset file
     std::vector<ParameterSetting> settings;
     juce::File midiFile;
     std::vector<QuickNote> notes;

@@ -4,6 +4,8 @@
 #include "RenderOptions.h"
 #include "RenderSession.h"
 
+#include "presets/PresetLibrary.h"
+
 #include <iostream>
 
 namespace
@@ -40,6 +42,14 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    if (options->preset != juce::File())
+    {
+        const auto preset = quorvex::readPresetFile (options->preset);
+        if (preset == nullptr)
+            return failWith ("not a readable preset: " + options->preset.getFullPathName());
+        processor.setFullState (*preset);
+    }
+
     for (const auto& setting : options->settings)
         if (! quorvex::render::applyParameterSetting (processor, setting, error))
             return failWith (error);
@@ -55,6 +65,13 @@ int main (int argc, char* argv[])
 
     if (options->exportMidi != juce::File() && ! processor.exportPatternMidi (options->exportMidi))
         return failWith ("cannot write MIDI file: " + options->exportMidi.getFullPathName());
+
+    if (options->savePreset != juce::File())
+    {
+        const auto state = processor.getFullState();
+        if (state == nullptr || ! state->writeTo (options->savePreset))
+            return failWith ("cannot write preset: " + options->savePreset.getFullPathName());
+    }
 
     const double audioSeconds = static_cast<double> (result.samples) / options->sampleRate;
     std::cout << "wrote " << options->output.getFullPathName() << ": " << audioSeconds << " s, "

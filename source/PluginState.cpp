@@ -1,0 +1,80 @@
+// The state document: every parameter, the pattern store and the editor zoom
+// in one XML element. Hosts get it in the framework's binary envelope;
+// presets store it as indented text.
+
+#include "PluginProcessor.h"
+
+namespace
+{
+// Reads a leading decimal integer the way the C library's atoi does
+// (leading white space, an optional sign, digits; 0 without digits), but
+// saturating instead of overflowing.
+int parseLeadingInt (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = p.getAndAdvance() == '-';
+    juce::int64 value = 0;
+    while (*p >= '0' && *p <= '9')
+    {
+        value = std::min<juce::int64> (value * 10 + (p.getAndAdvance() - '0'), std::numeric_limits<int>::max());
+    }
+    return static_cast<int> (negative ? -value : value);
+}
+
+// The first root attribute named exactly `name`, if there is one.
+const juce::String* findAttribute (const juce::XmlElement& xml, const juce::String& name)
+{
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+        if (xml.getAttributeName (i) == name)
+            return &xml.getAttributeValue (i);
+    return nullptr;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> QuorvexProcessor::getFullState()
+{
+    auto xml = parameters.copyState().createXml();
+    if (xml == nullptr)
+        return nullptr;
+    const auto image = readPatterns();
+    xml->setAttribute ("banks", juce::Base64::toBase64 (image.data(), image.size()));
+    xml->setAttribute ("ui_scale", uiScale.load());
+    return xml;
+}
+
+void QuorvexProcessor::setFullState (const juce::XmlElement& xml)
+{
+    parameters.replaceState (juce::ValueTree::fromXml (xml));
+
+    if (const auto* scale = findAttribute (xml, "ui_scale"))
+        uiScale = juce::jlimit (50, 200, parseLeadingInt (*scale));
+
+    if (const auto* text = findAttribute (xml, "banks"))
+    {
+        // Strict Base64; anything but a whole 2064-byte image keeps the patterns.
+        juce::MemoryOutputStream image;
+        if (juce::Base64::convertFromBase64 (image, *text) && image.getDataSize() == quorvex::SeqBanks::kImageBytes)
+            replacePatterns (image.getData(), image.getDataSize());
+    }
+}
+
+void QuorvexProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (const auto xml = getFullState())
+    {
+        destData.reset();
+        copyXmlToBinary (*xml, destData);
+    }
+}
+
+void QuorvexProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return;
+    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+        setFullState (*xml);
+}
