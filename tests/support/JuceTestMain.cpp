@@ -24,7 +24,7 @@ int main (int argc, char** argv)
     // The processor unpacks factory presets into the user's documents folder:
     // give the tests a home of their own.
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("quorvex-test-home-" + juce::String (juce::Time::currentTimeMillis()));
+                          .getChildFile ("quorvex-test-home-" + juce::Uuid().toString());
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
