@@ -1,38 +1,19 @@
-// Counts every heap allocation made while processBlock runs. The global
-// operator new is replaced for this whole binary, which is why this test
-// lives in an executable of its own.
+// Counts every heap allocation made while processBlock runs.
 
+#include "AllocationCounter.h"
 #include "TestHost.h"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 namespace
 {
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
 // Renders with allocation counting switched on for exactly the block call.
 long allocationsDuring (TestHost& host, int numSamples, const juce::MidiBuffer& midi)
 {
     auto& buffer = host.buffer;
     buffer.setSize (buffer.getNumChannels(), numSamples, false, false, true);
     juce::MidiBuffer copy (midi);
-    allocations = 0;
-    counting = true;
+    const allocations::Counter counter;
     host.processor.processBlock (buffer, copy);
-    counting = false;
-    return allocations.load();
+    return counter.count();
 }
 
 juce::MidiBuffer denseMidi (juce::Random& random, int numSamples)
@@ -60,21 +41,17 @@ juce::MidiBuffer denseMidi (juce::Random& random, int numSamples)
 }
 } // namespace
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
 TEST (RealTime, CounterSeesAllocations)
 {
-    counting = true;
-    allocations = 0;
-    auto* p = new int (3);
-    counting = false;
+    long seen = 0;
+    int* p = nullptr;
+    {
+        const allocations::Counter counter;
+        p = new int (3);
+        seen = counter.count();
+    }
     delete p;
-    EXPECT_EQ (allocations.load(), 1);
+    EXPECT_EQ (seen, 1);
 }
 
 TEST (RealTime, ProcessBlockAllocatesNothingUnderDenseMidi)
