@@ -28,7 +28,7 @@ void QuorvexProcessor::applyEffects (juce::AudioBuffer<float>& buffer)
     const double bpm = std::isfinite (clock.bpm) && clock.bpm > 0.0 ? clock.bpm : 120.0;
 
     const float targets[4] = {
-        on ? p.satch / 10.0f : 0.0f,   // saturation amount
+        quorvex::makeSaturationSettings (p).target,
         on ? p.del_mix / 10.0f : 0.0f, // delay mix
         p.del_fb / 10.0f * 0.85f,      // delay feedback
         on ? 1.0f : 0.0f,              // effects-on level
@@ -50,7 +50,7 @@ void QuorvexProcessor::applyEffects (juce::AudioBuffer<float>& buffer)
         for (size_t i = 0; i < fxSmoothed.size(); ++i)
             fxSmoothed[i] += (targets[i] - fxSmoothed[i]) * smoothing;
 
-        const float x = quorvex::saturate (left[n], fxSmoothed[0]);
+        const float x = saturator (left[n], fxSmoothed[0]);
         const float delayed = delayLine.popSample (0);
         delayLine.pushSample (0, x + fxSmoothed[2] * delayed);
 

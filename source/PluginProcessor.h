@@ -8,6 +8,7 @@
 #include "EditorKeyQueue.h"
 #include "HostClock.h"
 #include "dsp/ParamSnapshot.h"
+#include "dsp/Saturation.h"
 #include "dsp/SectionSwitches.h"
 #include "dsp/Voice.h"
 #include "sequencer/PatternExchange.h"
@@ -161,7 +162,8 @@ private:
     int32_t gateCountdown = -1;
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine { 192000 };
     juce::Reverb reverb;
-    std::array<float, 4> fxSmoothed {};
+    std::array<float, 4> fxSmoothed {}; // saturation, delay mix, delay feedback, effects on
+    quorvex::Saturator saturator;
     int32_t lastStep = -1;
     bool wasRunning = false;
     bool hostPlaying = false;

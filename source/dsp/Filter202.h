@@ -57,7 +57,7 @@ struct Filter202
         if (fc > top)
             fc = top;
 
-        g = std::tan (kPi * fc / sampleRate);
+        g = tanPrewarp (kPi * fc / sampleRate);
 
         // k and comp depend on the resonance alone, which only moves while an
         // accent swells or decays.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "CalibrationTables.h"
 #include "ParamSnapshot.h"
 
@@ -22,33 +24,57 @@ inline SaturationSettings makeSaturationSettings (const ParamSnapshot& p, double
     return s;
 }
 
-// One sample, before the delay. k is the smoothed saturation amount (0..1).
-inline float saturate (float x, float k) noexcept
+// The calibrated drive and output trim for a saturation amount k (0..1).
+struct SaturationCurve
+{
+    float drive = 1.0f;
+    float trim = 1.0f;
+
+    explicit SaturationCurve (float k) noexcept
+    {
+        const float p = 10.0f * k;
+        if (p >= 10.0f)
+        {
+            drive = 22.0f;
+            trim = 0.26f;
+        }
+        else if (p > 0.0f)
+        {
+            drive = lookupCurve (p, quorvexdata::rf, quorvexdata::satDrive);
+            trim = lookupCurve (p, quorvexdata::rf, quorvexdata::satTrim);
+        }
+    }
+};
+
+// One sample, before the delay, with the curve for k.
+inline float saturate (float x, float k, const SaturationCurve& curve) noexcept
 {
     if (! (k > 0.001f))
         return x;
-
-    const float p = 10.0f * k;
-    float drive, trim;
-    if (p <= 0.0f)
-    {
-        drive = 1.0f;
-        trim = 1.0f;
-    }
-    else if (p >= 10.0f)
-    {
-        drive = 22.0f;
-        trim = 0.26f;
-    }
-    else
-    {
-        drive = lookupCurve (p, quorvexdata::rf, quorvexdata::satDrive);
-        trim = lookupCurve (p, quorvexdata::rf, quorvexdata::satTrim);
-    }
-
-    float c = drive * x;
+    float c = curve.drive * x;
     c = c < -1.0f ? -1.0f : (c > 1.0f ? 1.0f : c);
-    const float y = (c - c * c * c / 3.0f) * 1.5f * trim;
+    const float y = (c - c * c * c / 3.0f) * 1.5f * curve.trim;
     return x + (y - x) * k;
 }
+
+// One sample, before the delay. k is the smoothed saturation amount (0..1).
+inline float saturate (float x, float k) noexcept { return saturate (x, k, SaturationCurve (k)); }
+
+// Keeps the curve of the last amount: the smoothed amount settles and then
+// stays put, so the two lookups run only while it moves.
+struct Saturator
+{
+    float amount = std::nanf ("");
+    SaturationCurve curve { 0.0f };
+
+    float operator() (float x, float k) noexcept
+    {
+        if (k != amount)
+        {
+            amount = k;
+            curve = SaturationCurve (k);
+        }
+        return saturate (x, k, curve);
+    }
+};
 } // namespace quorvex

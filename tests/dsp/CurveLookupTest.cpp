@@ -1,4 +1,5 @@
 #include "CalibrationTables.h"
+#include "FastMath.h"
 #include "NotePitch.h"
 
 #include <gtest/gtest.h>
@@ -49,4 +50,24 @@ TEST (NotePitch, StretchedAroundNote48)
     EXPECT_NEAR (1200.0 * std::log2 (notePitchHz (36) / (notePitchHz (48) / 2.0)), 8.9, 1e-9);
     // One octave up is 3 cents flat.
     EXPECT_NEAR (1200.0 * std::log2 (notePitchHz (60) / (notePitchHz (48) * 2.0)), -3.0, 1e-9);
+}
+
+TEST (FastMath, PrewarpTanMatchesTheLibraryOverTheFilterRange)
+{
+    double worst = 0.0;
+    for (int i = 1; i <= 100000; ++i)
+    {
+        const double x = 0.45 * 3.14159265358979323846 * i / 100000.0;
+        worst = std::max (worst, std::abs (quorvex::tanPrewarp (x) / std::tan (x) - 1.0));
+    }
+    EXPECT_LT (worst, 2e-15);
+    EXPECT_TRUE (std::isnan (quorvex::tanPrewarp (std::nan (""))));
+}
+
+TEST (FastMath, TanhViaExpMatchesTheLibrary)
+{
+    for (double x = -25.0; x <= 25.0; x += 0.001)
+        ASSERT_NEAR (quorvex::tanhViaExp (x), std::tanh (x), 1e-15) << x;
+    EXPECT_TRUE (std::isnan (quorvex::tanhViaExp (std::nan (""))));
+    EXPECT_EQ (quorvex::tanhViaExp (1e300), 1.0);
 }

@@ -6,6 +6,7 @@
 
 #include "PluginProcessor.h"
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,9 @@ struct Scene
     std::vector<Note> notes;
     double seconds;
 };
+
+// Test output names a scene instead of dumping its bytes.
+inline void PrintTo (const Scene& scene, std::ostream* os) { *os << scene.name; }
 
 inline const std::vector<Scene>& all()
 {
