@@ -15,9 +15,18 @@ build/tools/quorvex-render -o out/demo.wav --bpm 126 --beats 8 \
     --note 36:110:4:0.25  --note 36:80:4.5:0.25  --note 48:120:5:0.25 --note 36:80:5.5:0.25 \
     --note 41:110:6:0.25  --note 39:80:6.5:0.25  --note 34:120:7:0.5  --note 36:90:7.5:0.25
 
+# Install the plug-ins where Linux hosts look for them.
 artefacts="build/QuorvexTonalith_artefacts/Release"
+for pair in "VST3/Quorvex Tonalith.vst3:$HOME/.vst3" "LV2/Quorvex Tonalith.lv2:$HOME/.lv2"; do
+    bundle="$artefacts/${pair%%:*}"
+    target="${pair#*:}"
+    mkdir -p "$target"
+    rm -rf "$target/$(basename "$bundle")"
+    cp -r "$bundle" "$target/"
+done
+
 echo
 echo "Demo render:  out/demo.wav"
-echo "VST3:         $artefacts/VST3/Quorvex Tonalith.vst3"
-echo "LV2:          $artefacts/LV2/Quorvex Tonalith.lv2"
+echo "VST3:         $artefacts/VST3/Quorvex Tonalith.vst3  (installed in ~/.vst3)"
+echo "LV2:          $artefacts/LV2/Quorvex Tonalith.lv2  (installed in ~/.lv2)"
 echo "Standalone:   $artefacts/Standalone/Quorvex Tonalith"

@@ -10,6 +10,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     libx11-dev libxext-dev libxrandr-dev libxrender-dev libxinerama-dev libxcursor-dev
     libgtest-dev libbenchmark-dev
+    lilv-utils
 )
 
 missing=()

@@ -96,7 +96,10 @@ void QuorvexProcessor::setCurrentProgram (int index)
     if (index == currentProgram.load())
         return;
     pendingProgram.exchange (index);
-    triggerAsyncUpdate();
+    // Some plug-in wrappers call this from the audio thread, where posting a
+    // message would lock; the processor's timer picks the request up there.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
 }
 
 const juce::String QuorvexProcessor::getProgramName (int index)

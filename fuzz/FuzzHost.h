@@ -1,0 +1,207 @@
+#pragma once
+
+// What the fuzz targets that drive the whole processor share: a scratch home
+// folder, the framework runtime, one long-lived processor with a play head
+// the input controls, and the checks every rendered block must pass.
+
+#include "PluginProcessor.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace quorvex::fuzz
+{
+// Reports a broken expectation and aborts, so libFuzzer keeps the input.
+[[noreturn]] __attribute__ ((format (printf, 1, 2))) inline void fail (const char* format, ...)
+{
+    std::va_list args;
+    va_start (args, format);
+    std::fputs ("fuzz check failed: ", stderr);
+    std::vfprintf (stderr, format, args);
+    std::fputc ('\n', stderr);
+    va_end (args);
+    std::abort();
+}
+
+// Reads an input from the front, one field after the other; past the end
+// every read gives 0, so short inputs still make a whole (quiet) scenario.
+class ByteReader
+{
+public:
+    ByteReader (const uint8_t* d, size_t n) noexcept : data (d), size (n) {}
+
+    bool empty() const noexcept { return pos >= size; }
+    size_t remaining() const noexcept { return pos < size ? size - pos : 0; }
+    const uint8_t* current() const noexcept { return data + pos; }
+    void skip (size_t n) noexcept { pos = n < remaining() ? pos + n : size; }
+
+    uint8_t u8() noexcept { return pos < size ? data[pos++] : 0; }
+    uint16_t u16() noexcept
+    {
+        const auto lo = u8();
+        return static_cast<uint16_t> (lo | (u8() << 8));
+    }
+
+private:
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
+};
+
+// The processor unpacks its factory presets into the user's documents
+// folder on construction: each fuzzing process gets a home of its own, so
+// nothing lands in the real one and every run starts from a fresh unpack.
+// The folder is removed when the process exits normally.
+inline juce::File useScratchHome()
+{
+    static juce::File home;
+    if (home == juce::File())
+    {
+        char pattern[] = "/tmp/quorvex-fuzz-home-XXXXXX";
+        if (mkdtemp (pattern) == nullptr)
+            fail ("cannot create a scratch home folder");
+        home = juce::File (pattern);
+        setenv ("HOME", pattern, 1);
+        std::atexit ([] { home.deleteRecursively(); });
+    }
+    return home;
+}
+
+// A host around one processor: the runtime it needs, a play head whose
+// transport the input sets, and a buffer big enough for any block.
+class Host : public juce::AudioPlayHead
+{
+public:
+    enum class Transport
+    {
+        none,        // no play head at all
+        full,        // playing flag, position and tempo
+        playingOnly, // a position that carries only the playing flag
+    };
+
+    static constexpr double kSampleRate = 48000.0;
+    static constexpr int kMaxBlock = 2048;
+
+    Host()
+    {
+        home = useScratchHome();
+        runtime = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        processor = std::make_unique<QuorvexProcessor>();
+        processor->setRateAndBufferSizeDetails (kSampleRate, kMaxBlock);
+        processor->prepareToPlay (kSampleRate, kMaxBlock);
+        processor->seedRandomness (1);
+
+        for (auto* p : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                params.push_back (ranged);
+        if (params.size() != static_cast<size_t> (quorvex::kNumParameters))
+            fail ("expected %d parameters, found %zu", quorvex::kNumParameters, params.size());
+    }
+
+    ~Host() override { processor->setPlayHead (nullptr); }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (transport == Transport::none)
+            return {};
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        if (transport == Transport::full)
+        {
+            info.setPpqPosition (ppq);
+            info.setBpm (bpm);
+        }
+        return info;
+    }
+
+    void setTransport (Transport t)
+    {
+        transport = t;
+        processor->setPlayHead (t == Transport::none ? nullptr : this);
+    }
+
+    // Every parameter back to its layout default.
+    void resetParameters()
+    {
+        for (auto* p : params)
+            p->setValueNotifyingHost (p->getDefaultValue());
+    }
+
+    void setRaw (juce::RangedAudioParameter& p, float raw) { p.setValueNotifyingHost (p.convertTo0to1 (raw)); }
+
+    void setRaw (const char* id, float raw)
+    {
+        auto* p = processor->parameters.getParameter (id);
+        if (p == nullptr)
+            fail ("no parameter %s", id);
+        setRaw (*p, raw);
+    }
+
+    // One block of n samples on `channels` channels. The output must be
+    // finite and inside the final stage's ceiling.
+    juce::AudioBuffer<float>& render (int n, juce::MidiBuffer& midi, int channels = 2)
+    {
+        buffer.setSize (channels, n, false, false, true);
+        processor->processBlock (buffer, midi);
+        checkOutput (buffer);
+        if (playing && transport == Transport::full && std::isfinite (bpm) && bpm > 0.0)
+            ppq += n / (kSampleRate * 60.0 / bpm);
+        return buffer;
+    }
+
+    static void checkOutput (const juce::AudioBuffer<float>& b)
+    {
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        {
+            const float* x = b.getReadPointer (ch);
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                if (! std::isfinite (x[i]) || std::abs (x[i]) > 1.2f)
+                    fail ("output sample %d of channel %d (block of %d) is %g", i, ch, b.getNumSamples(),
+                          static_cast<double> (x[i]));
+        }
+    }
+
+    // What any state restore must leave behind: a zoom inside its range and
+    // template flags stored as 1 or 0.
+    void checkStateInvariants() const
+    {
+        const int scale = processor->uiScale.load();
+        if (scale < 50 || scale > 200)
+            fail ("ui_scale %d outside 50..200", scale);
+        const auto image = processor->readPatterns();
+        for (size_t i = quorvex::SeqBanks::kIsTemplateAt; i < image.size(); ++i)
+            if (image[i] > 1)
+                fail ("template flag %zu of the pattern image is %d", i - quorvex::SeqBanks::kIsTemplateAt, image[i]);
+    }
+
+    juce::File home;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> runtime;
+    std::unique_ptr<QuorvexProcessor> processor;
+    std::vector<juce::RangedAudioParameter*> params; // host order
+
+    Transport transport = Transport::none;
+    bool playing = false;
+    double ppq = 0.0;
+    double bpm = 120.0;
+
+private:
+    juce::AudioBuffer<float> buffer { 2, kMaxBlock };
+};
+
+// A short phrase on a freshly restored state: one accented note that is
+// released half-way, so the voices, the envelopes and the effects all run.
+inline void playShortNote (Host& host)
+{
+    juce::MidiBuffer midi;
+    const juce::uint8 on[] = { 0x90, 48, 127 };
+    const juce::uint8 off[] = { 0x80, 48, 0 };
+    midi.addEvent (on, 3, 0);
+    midi.addEvent (off, 3, 96);
+    host.render (192, midi);
+}
+} // namespace quorvex::fuzz

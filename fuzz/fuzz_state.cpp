@@ -1,0 +1,94 @@
+// Host state restore: any bytes a host may hand to setStateInformation.
+//
+// Input: an odd first byte wraps the rest of the input in the framework's
+// state envelope (magic "VC2!" little-endian, text length, the text, a zero
+// byte), so plain XML text reaches the state document and its Base64 pattern
+// image directly. Otherwise the whole input goes to the processor unchanged,
+// envelope or not; a saved state starts with 'V' (even) and takes this path.
+//
+// After the restore:
+// - the zoom and the template flags hold their documented ranges;
+// - saving, restoring that save and saving again gives the same bytes, so a
+//   host that round-trips the state does not drift;
+// - a short note renders finite, bounded audio.
+
+#include "FuzzHost.h"
+
+namespace
+{
+quorvex::fuzz::Host* host = nullptr;          // lives for the whole process
+std::unique_ptr<juce::XmlElement> baseline;   // the state right after construction
+
+constexpr uint32_t kEnvelopeMagic = 0x21324356;
+
+juce::MemoryBlock wrapInEnvelope (const uint8_t* text, size_t size)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (static_cast<int> (kEnvelopeMagic));
+    out.writeInt (static_cast<int> (size));
+    out.write (text, size);
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+void requireSameState (const juce::MemoryBlock& first, const juce::MemoryBlock& second)
+{
+    if (first == second)
+        return;
+    const auto a = juce::String::fromUTF8 (static_cast<const char*> (first.getData()), static_cast<int> (first.getSize()));
+    const auto b = juce::String::fromUTF8 (static_cast<const char*> (second.getData()), static_cast<int> (second.getSize()));
+    int at = 0;
+    while (at < a.length() && at < b.length() && a[at] == b[at])
+        ++at;
+    quorvex::fuzz::fail ("state changed on a save/restore/save round trip (%zu vs %zu bytes); from character %d:\n"
+                         "first:  %s\nsecond: %s",
+                         first.getSize(), second.getSize(), at,
+                         a.substring (at, at + 160).toRawUTF8(), b.substring (at, at + 160).toRawUTF8());
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    host = new quorvex::fuzz::Host();
+    baseline = host->processor->getFullState();
+    if (baseline == nullptr)
+        quorvex::fuzz::fail ("no state document after construction");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    auto& processor = *host->processor;
+
+    // Every input starts from the same processor: the construction state,
+    // silent voices and effects, the same noise.
+    processor.setFullState (*baseline);
+    processor.prepareToPlay (host->kSampleRate, host->kMaxBlock);
+    processor.seedRandomness (1);
+
+    if (size > 0 && (data[0] & 1) != 0)
+    {
+        const auto block = wrapInEnvelope (data + 1, size - 1);
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    }
+    else
+    {
+        processor.setStateInformation (data, static_cast<int> (size));
+    }
+    host->checkStateInvariants();
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    host->checkStateInvariants();
+    juce::MemoryBlock savedAgain;
+    processor.getStateInformation (savedAgain);
+    requireSameState (saved, savedAgain);
+
+    quorvex::fuzz::playShortNote (*host);
+    return 0;
+}
