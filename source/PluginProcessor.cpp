@@ -29,7 +29,8 @@ QuorvexProcessor::QuorvexProcessor()
     banks.generate (0.0f);
     patterns.publish (banks);
 
-    quorvex::installFactoryPresets (quorvex::presetRootFolder());
+    if (const auto installed = quorvex::installFactoryPresets (quorvex::presetRootFolder()); installed.failed())
+        presetProblem = installed.getErrorMessage();
     if (const auto preset = quorvex::loadDefaultFactoryPreset())
         setFullState (*preset);
 
@@ -123,8 +124,11 @@ void QuorvexProcessor::handleAsyncUpdate()
         return;
 
     const auto& file = list.getReference (program);
-    if (const auto xml = quorvex::readPresetFile (file))
+    juce::String whyNot;
+    if (const auto xml = quorvex::readPresetFile (file, whyNot))
         setFullState (*xml);
+    else
+        presetProblem = "program " + juce::String (program) + ": " + whyNot;
     programName = quorvex::presetNameOf (file);
     ++programChangeCount;
     updateHostDisplay (ChangeDetails().withProgramChanged (true));

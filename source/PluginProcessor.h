@@ -95,6 +95,10 @@ public:
     std::atomic<int32_t> programChangeCount { 0 }; // the editor compares it with its own copy
     juce::String programName;                      // message thread only
 
+    // The last thing that went wrong with the preset folder or a program's
+    // file, for the user to see; empty when nothing did. Message thread.
+    juce::String presetProblem;
+
     // Seeds the grit noise and the pattern generator so that renders and
     // generated patterns repeat exactly. Call before processing starts.
     void seedRandomness (juce::int64 seed);

@@ -91,7 +91,8 @@ void QuorvexProcessor::handleSequencerStep (int step)
 // length in force when the step plays.
 int QuorvexProcessor::currentSeqLength() const noexcept
 {
-    return quorvex::readSeqLength (paramValues[quorvex::paramIndex ("seq_length")]->load (std::memory_order_relaxed));
+    static constexpr int seqLength = quorvex::paramIndex ("seq_length");
+    return quorvex::readSeqLength (paramValues[seqLength]->load (std::memory_order_relaxed));
 }
 
 quorvex::PublishedSteps QuorvexProcessor::readStepRecords() const

@@ -48,25 +48,47 @@ juce::Array<juce::File> quorvexPresetList (const juce::File& root)
     return list;
 }
 
-void installFactoryPresets (const juce::File& root)
+juce::Result installFactoryPresets (const juce::File& root)
 {
+    auto result = juce::Result::ok();
+    const auto fail = [&result] (const juce::String& what) {
+        if (result.wasOk())
+            result = juce::Result::fail (what);
+    };
+
     const auto marker = root.getChildFile (".factory_v2");
     if (! marker.exists())
     {
-        if (root.createDirectory().wasOk())
+        if (const auto created = root.createDirectory(); created.failed())
+        {
+            fail ("cannot create the preset folder " + root.getFullPathName() + ": " + created.getErrorMessage());
+        }
+        else
         {
             const auto archive = openFactoryArchive();
             for (int i = 0; i < archive->getNumEntries(); ++i)
-                if (archive->uncompressEntry (i, root, juce::ZipFile::OverwriteFiles::no, juce::ZipFile::FollowSymlinks::no)
-                        .failed())
+            {
+                const auto unpacked = archive->uncompressEntry (i, root, juce::ZipFile::OverwriteFiles::no,
+                                                                juce::ZipFile::FollowSymlinks::no);
+                if (unpacked.failed())
+                {
+                    fail ("factory presets not unpacked: " + unpacked.getErrorMessage());
                     break;
+                }
+            }
         }
         // Written even after a failure, so a broken unpacking is not retried
         // on every start.
-        marker.create();
+        if (root.isDirectory() && marker.create().failed())
+            fail ("cannot write " + marker.getFullPathName());
     }
-    for (const char* folder : { "Sequences", "Monosynth", "Polysynth" })
-        root.getChildFile (folder).createDirectory();
+    for (const char* name : { "Sequences", "Monosynth", "Polysynth" })
+    {
+        const auto folder = root.getChildFile (name);
+        if (root.isDirectory() && ! folder.isDirectory() && folder.createDirectory().failed())
+            fail ("cannot create " + folder.getFullPathName());
+    }
+    return result;
 }
 
 std::unique_ptr<juce::XmlElement> loadDefaultFactoryPreset()
@@ -81,10 +103,30 @@ std::unique_ptr<juce::XmlElement> loadDefaultFactoryPreset()
     return juce::parseXML (in->readEntireStreamAsString());
 }
 
+std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::String& whyNot)
+{
+    const auto path = file.getFullPathName();
+    if (file.isDirectory())
+        whyNot = path + " is a folder, not a preset";
+    else if (! file.existsAsFile())
+        whyNot = path + " does not exist";
+    else if (file.getSize() == 0)
+        whyNot = path + " is empty";
+    else if (file.getSize() > kMaxPresetFileBytes)
+        whyNot = path + " is too large to be a preset (" + juce::File::descriptionOfSizeInBytes (file.getSize()) + ")";
+    else
+    {
+        juce::XmlDocument parser (file);
+        if (auto document = parser.getDocumentElement())
+            return document;
+        whyNot = path + " is not a preset document (" + parser.getLastParseError() + ")";
+    }
+    return nullptr;
+}
+
 std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return nullptr;
-    return juce::parseXML (file);
+    juce::String ignored;
+    return readPresetFile (file, ignored);
 }
 } // namespace quorvex

@@ -23,12 +23,20 @@ juce::String presetNameOf (const juce::File& file);
 // First use for a user: unpacks the factory archive into root unless its
 // marker says that happened already, writes the marker, and makes sure the
 // factory subfolders exist. Existing files are never overwritten, and no
-// entry may write outside root or through a symbolic link.
-void installFactoryPresets (const juce::File& root);
+// entry may write outside root or through a symbolic link. A failure (a
+// read-only or missing disk, root being a file) leaves everything as it was
+// and is described in the result.
+juce::Result installFactoryPresets (const juce::File& root);
 
 // The default preset's document, straight from the archive.
 std::unique_ptr<juce::XmlElement> loadDefaultFactoryPreset();
 
-// A preset file's document, or nothing when it is missing or malformed.
+// Presets are a few kilobytes; anything far larger is not one, and parsing it
+// would stall the message thread.
+inline constexpr juce::int64 kMaxPresetFileBytes = 1 << 20;
+
+// A preset file's document, or nothing when it is missing, a folder, empty,
+// too large or not an XML document; whyNot then says which.
+std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::String& whyNot);
 std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file);
 } // namespace quorvex

@@ -309,3 +309,78 @@ TEST (FactoryPresets, EachSoundsItsOwnWayWithoutClipping)
             EXPECT_GT (loudness + brightness, 0.02) << heard[a].name << " sounds like " << heard[b].name;
         }
 }
+
+TEST (PresetEdges, UnreadablePresetFilesAreRefusedWithAReason)
+{
+    const juce::TemporaryFile scratch;
+    ASSERT_TRUE (scratch.getFile().createDirectory());
+    const auto dir = scratch.getFile();
+
+    const auto folder = dir.getChildFile ("Folder.quorvexpreset");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto empty = dir.getChildFile ("Empty.quorvexpreset");
+    ASSERT_TRUE (empty.create());
+    const auto binary = dir.getChildFile ("Binary.quorvexpreset");
+    const char noise[] = { 0, 1, 2, 3, '\xff', '\xfe', '<', 0, 'x' };
+    ASSERT_TRUE (binary.replaceWithData (noise, sizeof (noise)));
+    const auto huge = dir.getChildFile ("Huge.quorvexpreset");
+    {
+        juce::FileOutputStream out (huge);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (100 * 1024 * 1024); // a sparse 100 MB file
+        out.writeByte ('<');
+    }
+
+    const struct
+    {
+        juce::File file;
+        const char* reason;
+    } cases[] = {
+        { folder, "is a folder" },        { empty, "is empty" },
+        { binary, "not a preset document" }, { huge, "too large" },
+        { dir.getChildFile ("Missing.quorvexpreset"), "does not exist" },
+    };
+    for (const auto& c : cases)
+    {
+        juce::String whyNot;
+        EXPECT_EQ (quorvex::readPresetFile (c.file, whyNot), nullptr) << c.reason;
+        EXPECT_TRUE (whyNot.contains (c.reason)) << whyNot.toStdString();
+    }
+    // The folder-shaped preset is not even listed.
+    EXPECT_EQ (names (quorvex::quorvexPresetList (dir)), juce::StringArray ({ "Binary", "Empty", "Huge" }));
+    dir.deleteRecursively();
+}
+
+TEST (PresetEdges, ABrokenProgramFileChangesNothingAndSaysWhy)
+{
+    freshFactoryFolder();
+    QuorvexProcessor processor;
+    const auto before = processor.getFullState()->toString();
+    const auto target = root().getChildFile ("Monosynth/202 - Bender.quorvexpreset");
+    ASSERT_TRUE (target.replaceWithText ("not xml at all"));
+
+    processor.setCurrentProgram (1);
+    processor.handleAsyncUpdate();
+    EXPECT_EQ (processor.getFullState()->toString(), before);
+    EXPECT_TRUE (processor.presetProblem.contains ("program 1")) << processor.presetProblem;
+    EXPECT_EQ (target.loadFileAsString(), "not xml at all") << "the user's file is left alone";
+}
+
+TEST (PresetEdges, APresetFolderThatIsAFileLeavesTheProcessorWorking)
+{
+    root().deleteRecursively();
+    ASSERT_TRUE (root().getParentDirectory().createDirectory());
+    ASSERT_TRUE (root().replaceWithText ("I am a file"));
+
+    QuorvexProcessor processor;
+    EXPECT_TRUE (processor.presetProblem.contains ("cannot create the preset folder")) << processor.presetProblem;
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("model")->load(), 2.0f) << "the default preset still loads";
+    EXPECT_EQ (processor.getProgramName (0), "-");
+    EXPECT_EQ (root().loadFileAsString(), "I am a file");
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    processor.prepareToPlay (48000.0, 256);
+    processor.processBlock (buffer, midi);
+    root().deleteFile();
+}
