@@ -44,9 +44,10 @@ int main (int argc, char* argv[])
 
     if (options->preset != juce::File())
     {
-        const auto preset = quorvex::readPresetFile (options->preset);
+        juce::String whyNot;
+        const auto preset = quorvex::readPresetFile (options->preset, whyNot);
         if (preset == nullptr)
-            return failWith ("not a readable preset: " + options->preset.getFullPathName());
+            return failWith (whyNot);
         processor.setFullState (*preset);
     }
 
@@ -72,6 +73,10 @@ int main (int argc, char* argv[])
         if (state == nullptr || ! state->writeTo (options->savePreset))
             return failWith ("cannot write preset: " + options->savePreset.getFullPathName());
     }
+
+    // Rendering does not need the preset folder, but the user should know.
+    if (processor.presetProblem.isNotEmpty())
+        std::cerr << "quorvex-render: warning: " << processor.presetProblem << std::endl;
 
     const double audioSeconds = static_cast<double> (result.samples) / options->sampleRate;
     std::cout << "wrote " << options->output.getFullPathName() << ": " << audioSeconds << " s, "
