@@ -4,6 +4,8 @@
 
 #include "PluginProcessor.h"
 
+#include "presets/DocumentText.h"
+
 namespace
 {
 // Reads a leading decimal integer the way the C library's atoi does
@@ -46,8 +48,12 @@ std::unique_ptr<juce::XmlElement> QuorvexProcessor::getFullState()
     return xml;
 }
 
-void QuorvexProcessor::setFullState (const juce::XmlElement& xml)
+void QuorvexProcessor::setFullState (const juce::XmlElement& document)
 {
+    // A repeated attribute would be applied from its first copy but saved
+    // from its last: keep only the first.
+    const auto cleaned = quorvex::withoutRepeatedAttributes (document);
+    const auto& xml = *cleaned;
     parameters.replaceState (juce::ValueTree::fromXml (xml));
 
     if (const auto* scale = findAttribute (xml, "ui_scale"))
@@ -71,10 +77,19 @@ void QuorvexProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
 }
 
+// The framework's binary envelope: magic "VC2!", the text's length, the text
+// and a zero byte. Read here rather than with the framework's reader so that
+// the text is checked to be UTF-8 before it reaches the XML parser.
 void QuorvexProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
         return;
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    if (length <= 0)
+        return;
+    juce::String whyNot;
+    const auto text = juce::addBytesToPointer (data, 8);
+    if (const auto xml = quorvex::parseDocumentText (text, static_cast<size_t> (std::min (sizeInBytes - 8, length)), whyNot))
         setFullState (*xml);
 }

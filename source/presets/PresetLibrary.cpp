@@ -1,6 +1,7 @@
 #include "PresetLibrary.h"
 
 #include "BinaryData.h"
+#include "DocumentText.h"
 
 namespace quorvex
 {
@@ -100,7 +101,10 @@ std::unique_ptr<juce::XmlElement> loadDefaultFactoryPreset()
     const std::unique_ptr<juce::InputStream> in (archive->createStreamForEntry (index));
     if (in == nullptr)
         return nullptr;
-    return juce::parseXML (in->readEntireStreamAsString());
+    juce::MemoryBlock bytes;
+    in->readIntoMemoryBlock (bytes);
+    juce::String ignored;
+    return parseDocumentText (bytes.getData(), bytes.getSize(), ignored);
 }
 
 std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::String& whyNot)
@@ -116,10 +120,16 @@ std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::
         whyNot = path + " is too large to be a preset (" + juce::File::descriptionOfSizeInBytes (file.getSize()) + ")";
     else
     {
-        juce::XmlDocument parser (file);
-        if (auto document = parser.getDocumentElement())
+        juce::MemoryBlock bytes;
+        if (! file.loadFileAsData (bytes))
+        {
+            whyNot = path + " cannot be read";
+            return nullptr;
+        }
+        juce::String problem;
+        if (auto document = parseDocumentText (bytes.getData(), bytes.getSize(), problem))
             return document;
-        whyNot = path + " is not a preset document (" + parser.getLastParseError() + ")";
+        whyNot = path + " is not a preset document (" + problem + ")";
     }
     return nullptr;
 }

@@ -3,6 +3,8 @@
 #include "PatternImages.h"
 #include "TestHost.h"
 
+#include "presets/PresetLibrary.h"
+
 #include <thread>
 
 namespace
@@ -230,4 +232,49 @@ TEST (StateDocument, RestoresDuringPlaybackNeverTearTheBanks)
         host.render (64);
     for (const auto& r : host.processor.readStepRecords())
         EXPECT_EQ (r.note, 36 + 5);
+}
+
+TEST (StateDocument, TruncatedUtf8IsRefusedBeforeTheParserSeesIt)
+{
+    QuorvexProcessor processor;
+    const auto before = processor.getFullState()->toString();
+    // "VC2!", length 4, "<P>" and the first byte of a two-byte character.
+    const unsigned char blob[] = { 'V', 'C', '2', '!', 4, 0, 0, 0, '<', 'P', '>', 0xce, 0 };
+    processor.setStateInformation (blob, static_cast<int> (sizeof (blob)));
+    EXPECT_EQ (processor.getFullState()->toString(), before);
+
+    const juce::TemporaryFile file (".quorvexpreset");
+    const unsigned char text[] = { '<', 'C', '>', 0xff };
+    ASSERT_TRUE (file.getFile().replaceWithData (text, sizeof (text)));
+    juce::String whyNot;
+    EXPECT_EQ (quorvex::readPresetFile (file.getFile(), whyNot), nullptr);
+    EXPECT_TRUE (whyNot.contains ("UTF-8")) << whyNot;
+}
+
+TEST (StateDocument, ExternalEntitiesAreNeverLoaded)
+{
+    const juce::TemporaryFile secret (".txt");
+    ASSERT_TRUE (secret.getFile().replaceWithText ("SECRET"));
+    const juce::TemporaryFile preset (".quorvexpreset");
+    ASSERT_TRUE (preset.getFile().replaceWithText ("<!DOCTYPE PARAMS [ <!ENTITY e SYSTEM \"" + secret.getFile().getFullPathName()
+                                                   + "\"> ]>\n<PARAMS note=\"&e;\"/>"));
+    const auto xml = quorvex::readPresetFile (preset.getFile());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (xml->getStringAttribute ("note").contains ("SECRET"));
+}
+
+TEST (StateDocument, RepeatedAttributesKeepTheFirstAndSurviveARoundTrip)
+{
+    QuorvexProcessor first;
+    auto text = first.getFullState()->toString();
+    text = text.replace ("<PARAM id=\"vcf_res\" value=\"7.375\"/>", "<PARAM id=\"vcf_res\" value=\"2.0\" value=\"60.0\"/>");
+    ASSERT_TRUE (text.contains ("value=\"60.0\""));
+    first.setFullState (*juce::parseXML (text));
+    EXPECT_EQ (raw (first, "vcf_res"), 2.0f);
+
+    const auto saved = first.getFullState()->toString();
+    QuorvexProcessor second;
+    second.setFullState (*juce::parseXML (saved));
+    EXPECT_EQ (raw (second, "vcf_res"), 2.0f);
+    EXPECT_EQ (second.getFullState()->toString(), saved);
 }
