@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace quorvex::fuzz
@@ -56,17 +57,19 @@ private:
 // The processor unpacks its factory presets into the user's documents
 // folder on construction: each fuzzing process gets a home of its own, so
 // nothing lands in the real one and every run starts from a fresh unpack.
-// The folder is removed when the process exits normally.
+// The folder is made under $TMPDIR (or /tmp) and removed when the process
+// exits normally; a crash leaves it behind for inspection.
 inline juce::File useScratchHome()
 {
     static juce::File home;
     if (home == juce::File())
     {
-        char pattern[] = "/tmp/quorvex-fuzz-home-XXXXXX";
-        if (mkdtemp (pattern) == nullptr)
-            fail ("cannot create a scratch home folder");
+        const char* tmp = std::getenv ("TMPDIR");
+        std::string pattern = std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/quorvex-fuzz-home-XXXXXX";
+        if (mkdtemp (pattern.data()) == nullptr)
+            fail ("cannot create a scratch home folder in %s", pattern.c_str());
         home = juce::File (pattern);
-        setenv ("HOME", pattern, 1);
+        setenv ("HOME", pattern.c_str(), 1);
         std::atexit ([] { home.deleteRecursively(); });
     }
     return home;

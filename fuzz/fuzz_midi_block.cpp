@@ -2,8 +2,8 @@
 // block sizes from 0 to 2048, raw MIDI and editor key presses, on one
 // processor prepared once at 48 kHz that lives for the whole run (so voice,
 // filter and effect state carries over from input to input, as in a long
-// session; the parameters, the noise seed and the editor keys are reset at
-// the start of every input).
+// session; the parameters, the pattern store, the noise seed and the editor
+// keys are reset at the start of every input).
 //
 // Input layout, read from the front (missing bytes read as 0):
 //   [0]    voice set-up: model = b % 3, poly = (b / 3) % 2, seq_on = (b / 6) % 2,
@@ -41,6 +41,7 @@ using quorvex::fuzz::ByteReader;
 using quorvex::fuzz::Host;
 
 Host* host = nullptr;
+quorvex::SeqBanks::Image initialPatterns {}; // a program change may replace them
 juce::RangedAudioParameter* modelParam = nullptr;
 juce::RangedAudioParameter* polyParam = nullptr;
 juce::RangedAudioParameter* seqOnParam = nullptr;
@@ -131,6 +132,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     seqOnParam = host->processor->parameters.getParameter ("seq_on");
     if (modelParam == nullptr || polyParam == nullptr || seqOnParam == nullptr)
         quorvex::fuzz::fail ("model, poly or seq_on missing");
+    initialPatterns = host->processor->readPatterns();
     return 0;
 }
 
@@ -140,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     ByteReader in (data, size);
 
     processor.seedRandomness (1);
+    processor.replacePatterns (initialPatterns.data(), initialPatterns.size());
     processor.keyboardState.allNotesOff (0);
     const uint8_t flags = size > 1 ? data[1] : 0;
     applyParameters (in);
@@ -164,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 if (velocity == 0)
                     processor.keyboardState.noteOff (1, note, 0.0f);
                 else
-                    processor.keyboardState.noteOn (1, note, velocity / 127.0f);
+                    processor.keyboardState.noteOn (1, note, static_cast<float> (velocity) / 127.0f);
                 continue;
             }
             const int len = static_cast<int> (std::min<size_t> (static_cast<size_t> (kind + 1), in.remaining()));

@@ -33,19 +33,38 @@ juce::MemoryBlock wrapInEnvelope (const uint8_t* text, size_t size)
     return block;
 }
 
+// A window of a saved state as printable text, for failure reports.
+std::string excerpt (const juce::MemoryBlock& block, size_t from, size_t count)
+{
+    std::string text;
+    const auto* bytes = static_cast<const uint8_t*> (block.getData());
+    for (size_t i = from; i < block.getSize() && i < from + count; ++i)
+    {
+        char escaped[8];
+        if (bytes[i] >= 0x20 && bytes[i] < 0x7f)
+            text += static_cast<char> (bytes[i]);
+        else if (std::snprintf (escaped, sizeof (escaped), "\\x%02x", bytes[i]) > 0)
+            text += escaped;
+    }
+    return text;
+}
+
 void requireSameState (const juce::MemoryBlock& first, const juce::MemoryBlock& second)
 {
     if (first == second)
         return;
-    const auto a = juce::String::fromUTF8 (static_cast<const char*> (first.getData()), static_cast<int> (first.getSize()));
-    const auto b = juce::String::fromUTF8 (static_cast<const char*> (second.getData()), static_cast<int> (second.getSize()));
-    int at = 0;
-    while (at < a.length() && at < b.length() && a[at] == b[at])
+    const auto* a = static_cast<const uint8_t*> (first.getData());
+    const auto* b = static_cast<const uint8_t*> (second.getData());
+    // Past the envelope's header, whose length field differs whenever the
+    // text does: the report should show where the text changes.
+    size_t at = first.getSize() > 8 && second.getSize() > 8 ? 8 : 0;
+    while (at < first.getSize() && at < second.getSize() && a[at] == b[at])
         ++at;
-    quorvex::fuzz::fail ("state changed on a save/restore/save round trip (%zu vs %zu bytes); from character %d:\n"
-                         "first:  %s\nsecond: %s",
+    const size_t from = at > 80 ? at - 80 : 0;
+    quorvex::fuzz::fail ("state changed on a save/restore/save round trip (%zu vs %zu bytes), first at byte %zu:\n"
+                         "first:  ...%s\nsecond: ...%s",
                          first.getSize(), second.getSize(), at,
-                         a.substring (at, at + 160).toRawUTF8(), b.substring (at, at + 160).toRawUTF8());
+                         excerpt (first, from, 200).c_str(), excerpt (second, from, 200).c_str());
 }
 } // namespace
 

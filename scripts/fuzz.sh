@@ -59,7 +59,11 @@ for t in "${targets[@]}"; do
     logs="$build/fuzz-logs"
     work="$build/fuzz-work/$t"
     artifacts="$build/fuzz-artifacts/$t"
-    mkdir -p "$logs" "$artifacts"
+    # The targets make their scratch home folders under TMPDIR; a crashed
+    # run leaves its folder behind, so each run starts from an empty one.
+    export TMPDIR="$root/$build/fuzz-tmp/$t"
+    rm -rf "$TMPDIR"
+    mkdir -p "$logs" "$artifacts" "$TMPDIR"
 
     regressions=()
     if [ -d "fuzz/regressions/$t" ]; then
@@ -80,11 +84,15 @@ for t in "${targets[@]}"; do
     mkdir -p "$work"
     cp -R "fuzz/corpus/$t/." "$work/"
     status=0
+    started=$SECONDS
     "$bin" -max_total_time="$seconds" -print_final_stats=1 -timeout="$timeout" \
         -artifact_prefix="$artifacts/" "$work" >"$logs/$t.log" 2>&1 || status=$?
 
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$t.log" | tail -n 1)"
+    # libFuzzer's own "Done ... in N second(s)" when the run ends normally,
+    # the wall-clock time up to the failure otherwise.
     took="$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$logs/$t.log" | tail -n 1)"
+    took="${took:-$((SECONDS - started))}"
     rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$logs/$t.log" | tail -n 1)"
     cov="$(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$logs/$t.log" | tail -n 1)"
     line="$(printf '%-20s %10s execs %5ss %6s exec/s  %s' "$t" "${runs:-?}" "${took:-?}" "${rate:-?}" "${cov:-}")"

@@ -9,7 +9,7 @@ packages=(
     libasound2-dev libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
     libx11-dev libxext-dev libxrandr-dev libxrender-dev libxinerama-dev libxcursor-dev
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev libexpat1-dev
     lilv-utils
 )
 

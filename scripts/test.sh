@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds, and runs the whole test suite.
+# Sets up, builds, and runs the whole test suite: the plain Release build
+# (unit, engine, real-time, renderer and plug-in hosting tests), the suite
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# concurrency tests under ThreadSanitizer, and a bounded run of every fuzzer
+# with its saved regression inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 scripts/build.sh
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+
+scripts/sanitize.sh
+FUZZ_BUILD_JOBS="$(nproc)" FUZZ_SECONDS="${FUZZ_SECONDS:-60}" scripts/fuzz.sh

@@ -3,6 +3,7 @@
 #include "PatternImages.h"
 #include "TestHost.h"
 
+#include "presets/DocumentText.h"
 #include "presets/PresetLibrary.h"
 
 #include <thread>
@@ -258,9 +259,29 @@ TEST (StateDocument, ExternalEntitiesAreNeverLoaded)
     const juce::TemporaryFile preset (".quorvexpreset");
     ASSERT_TRUE (preset.getFile().replaceWithText ("<!DOCTYPE PARAMS [ <!ENTITY e SYSTEM \"" + secret.getFile().getFullPathName()
                                                    + "\"> ]>\n<PARAMS note=\"&e;\"/>"));
-    const auto xml = quorvex::readPresetFile (preset.getFile());
-    ASSERT_NE (xml, nullptr);
-    EXPECT_FALSE (xml->getStringAttribute ("note").contains ("SECRET"));
+    juce::String whyNot;
+    EXPECT_EQ (quorvex::readPresetFile (preset.getFile(), whyNot), nullptr);
+    EXPECT_TRUE (whyNot.contains ("document type")) << whyNot;
+}
+
+TEST (StateDocument, MalformedDocumentsNeverReachTheFrameworkParser)
+{
+    // The framework's parser loops forever on this one.
+    const char hang[] = "<S e=\"\"><M d<<?" "?>i";
+    juce::String whyNot;
+    EXPECT_EQ (quorvex::parseDocumentText (hang, sizeof (hang) - 1, whyNot), nullptr);
+    EXPECT_TRUE (whyNot.isNotEmpty());
+
+    QuorvexProcessor processor;
+    const auto before = processor.getFullState()->toString();
+    juce::MemoryBlock envelope;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("PARAMS"), envelope);
+    envelope.setSize (8);
+    envelope.append (hang, sizeof (hang));
+    const juce::uint32 length = sizeof (hang) - 1;
+    envelope.copyFrom (&length, 4, 4);
+    processor.setStateInformation (envelope.getData(), static_cast<int> (envelope.getSize()));
+    EXPECT_EQ (processor.getFullState()->toString(), before);
 }
 
 TEST (StateDocument, RepeatedAttributesKeepTheFirstAndSurviveARoundTrip)
