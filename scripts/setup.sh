@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. Idempotent: it
-# only calls apt-get when something is missing.
+# Installs the Debian packages the build and the tests need, plus any named
+# on the command line. Idempotent: it only calls apt-get when something is
+# missing.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxrender-dev libxinerama-dev libxcursor-dev
     libgtest-dev libbenchmark-dev libexpat1-dev
     lilv-utils
+    "$@"
 )
 
 missing=()
