@@ -2,6 +2,8 @@
 # Sets up, builds, and renders a demo with the headless renderer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Let ccache share objects between clones of the project in other folders.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 scripts/setup.sh
 scripts/build.sh

@@ -17,6 +17,8 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+# Let ccache share objects between clones of the project in other folders.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 seconds="${FUZZ_SECONDS:-60}"
 targets=(${FUZZ_TARGETS:-fuzz_state fuzz_preset_file fuzz_pattern_image fuzz_midi_block})

@@ -4,6 +4,8 @@
 # of its own, and runs them. Only the targets each run needs are built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Let ccache share objects between clones of the project in other folders.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_BUILD_BENCHMARKS=OFF -DQUORVEX_BUILD_HOST_TESTS=OFF)
 

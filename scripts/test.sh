@@ -6,6 +6,8 @@
 # with its saved regression inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Let ccache share objects between clones of the project in other folders.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 scripts/setup.sh
 scripts/build.sh
