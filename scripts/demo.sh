@@ -9,8 +9,12 @@ scripts/setup.sh
 scripts/build.sh
 
 mkdir -p out
-# A two-bar acid line on the "TB-303" model: accents above velocity 100.
-build/tools/quorvex-render -o out/demo.wav --bpm 126 --beats 8 \
+# The default preset's sequence for eight bars, with its pattern as MIDI.
+build/tools/quorvex-render -o out/sequence.wav --bpm 126 --beats 32 --export-midi out/sequence.mid
+
+# A two-bar acid line played from notes on the "TB-303" model, sequencer
+# off: accents above velocity 100.
+build/tools/quorvex-render -o out/demo.wav --bpm 126 --beats 8 --set seq_on=0 \
     --set model=TB-303 --set vcf_freq=4 --set vcf_res=7 --set vcf_env=6 --set env_d=3 \
     --note 36:110:0:0.25  --note 36:80:0.5:0.25  --note 48:120:1:0.25 --note 36:80:1.5:0.25 \
     --note 39:110:2:0.25  --note 36:80:2.5:0.25  --note 46:120:3:0.5  --note 43:90:3.5:0.25 \
@@ -28,7 +32,7 @@ for pair in "VST3/Quorvex Tonalith.vst3:$HOME/.vst3" "LV2/Quorvex Tonalith.lv2:$
 done
 
 echo
-echo "Demo render:  out/demo.wav"
+echo "Demo renders: out/sequence.wav (with out/sequence.mid), out/demo.wav"
 echo "VST3:         $artefacts/VST3/Quorvex Tonalith.vst3  (installed in ~/.vst3)"
 echo "LV2:          $artefacts/LV2/Quorvex Tonalith.lv2  (installed in ~/.lv2)"
 echo "Standalone:   $artefacts/Standalone/Quorvex Tonalith"
