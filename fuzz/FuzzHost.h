@@ -98,6 +98,9 @@ public:
         processor->setRateAndBufferSizeDetails (kSampleRate, kMaxBlock);
         processor->prepareToPlay (kSampleRate, kMaxBlock);
         processor->seedRandomness (1);
+        baseline = processor->getFullState();
+        if (baseline == nullptr)
+            fail ("no state document after construction");
 
         for (auto* p : processor->getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
@@ -107,6 +110,15 @@ public:
     }
 
     ~Host() override { processor->setPlayHead (nullptr); }
+
+    // Every input starts from the same processor: the construction state,
+    // silent voices and effects, the same noise.
+    void restart()
+    {
+        processor->setFullState (*baseline);
+        processor->prepareToPlay (kSampleRate, kMaxBlock);
+        processor->seedRandomness (1);
+    }
 
     juce::Optional<PositionInfo> getPosition() const override
     {
@@ -185,6 +197,7 @@ public:
     juce::File home;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> runtime;
     std::unique_ptr<QuorvexProcessor> processor;
+    std::unique_ptr<juce::XmlElement> baseline; // the state right after construction
     std::vector<juce::RangedAudioParameter*> params; // host order
 
     Transport transport = Transport::none;

@@ -9,7 +9,6 @@
 namespace
 {
 quorvex::fuzz::Host* host = nullptr;
-std::unique_ptr<juce::XmlElement> baseline;
 juce::File presetFile;
 
 void writeFile (const juce::File& file, const uint8_t* data, size_t size)
@@ -26,9 +25,6 @@ void writeFile (const juce::File& file, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     host = new quorvex::fuzz::Host();
-    baseline = host->processor->getFullState();
-    if (baseline == nullptr)
-        quorvex::fuzz::fail ("no state document after construction");
     // Beside the user's own presets, as a saved preset would be.
     presetFile = quorvex::presetRootFolder().getChildFile ("Sequences").getChildFile (
         juce::String ("Fuzz Input") + quorvex::kPresetExtension);
@@ -40,9 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
     auto& processor = *host->processor;
-    processor.setFullState (*baseline);
-    processor.prepareToPlay (host->kSampleRate, host->kMaxBlock);
-    processor.seedRandomness (1);
+    host->restart();
 
     writeFile (presetFile, data, size);
     if (const auto xml = quorvex::readPresetFile (presetFile))

@@ -17,7 +17,6 @@
 namespace
 {
 quorvex::fuzz::Host* host = nullptr;          // lives for the whole process
-std::unique_ptr<juce::XmlElement> baseline;   // the state right after construction
 
 constexpr uint32_t kEnvelopeMagic = 0x21324356;
 
@@ -71,9 +70,6 @@ void requireSameState (const juce::MemoryBlock& first, const juce::MemoryBlock& 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     host = new quorvex::fuzz::Host();
-    baseline = host->processor->getFullState();
-    if (baseline == nullptr)
-        quorvex::fuzz::fail ("no state document after construction");
     return 0;
 }
 
@@ -82,12 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
     auto& processor = *host->processor;
-
-    // Every input starts from the same processor: the construction state,
-    // silent voices and effects, the same noise.
-    processor.setFullState (*baseline);
-    processor.prepareToPlay (host->kSampleRate, host->kMaxBlock);
-    processor.seedRandomness (1);
+    host->restart();
 
     if (size > 0 && (data[0] & 1) != 0)
     {

@@ -88,25 +88,25 @@ std::vector<ParamSpec> parameterSpecs()
     return specs;
 }
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& spec)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& entry)
 {
-    const juce::ParameterID id { spec.id, 0 };
-    switch (spec.kind)
+    const juce::ParameterID id { entry.id, 0 };
+    switch (entry.kind)
     {
         case Kind::real:
             return std::make_unique<juce::AudioParameterFloat> (
-                id, spec.name, juce::NormalisableRange<float> (spec.minimum, spec.maximum), spec.defaultValue);
+                id, entry.name, juce::NormalisableRange<float> (entry.minimum, entry.maximum), entry.defaultValue);
         case Kind::integer:
             return std::make_unique<juce::AudioParameterInt> (id,
-                                                              spec.name,
-                                                              static_cast<int> (spec.minimum),
-                                                              static_cast<int> (spec.maximum),
-                                                              static_cast<int> (spec.defaultValue));
+                                                              entry.name,
+                                                              static_cast<int> (entry.minimum),
+                                                              static_cast<int> (entry.maximum),
+                                                              static_cast<int> (entry.defaultValue));
         case Kind::choice:
             return std::make_unique<juce::AudioParameterChoice> (
-                id, spec.name, spec.labels, static_cast<int> (spec.defaultValue));
+                id, entry.name, entry.labels, static_cast<int> (entry.defaultValue));
         case Kind::toggle:
-            return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f);
+            return std::make_unique<juce::AudioParameterBool> (id, entry.name, entry.defaultValue > 0.5f);
     }
     return nullptr;
 }
@@ -115,7 +115,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& spec
 juce::AudioProcessorValueTreeState::ParameterLayout QuorvexProcessor::createLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (const auto& spec : parameterSpecs())
-        layout.add (makeParameter (spec));
+    for (const auto& entry : parameterSpecs())
+        layout.add (makeParameter (entry));
     return layout;
 }
