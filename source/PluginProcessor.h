@@ -118,8 +118,6 @@ public:
 
     // Audio-thread view of the voices, for tests and the editor's key lights.
     const quorvex::Voice& getVoice (int index) const noexcept { return voices[static_cast<size_t> (index)]; }
-    int32_t getLastHeldNote() const noexcept { return lastHeldNote; }
-    double getSampleRateForDsp() const noexcept { return sampleRate; }
 
 private:
     // Block stages, in the order processBlock runs them.
