@@ -4,6 +4,7 @@
 // folder, the framework runtime, one long-lived processor with a play head
 // the input controls, and the checks every rendered block must pass.
 
+#include "FuzzCheck.h"
 #include "PluginProcessor.h"
 
 #include <cmath>
@@ -17,18 +18,6 @@
 
 namespace quorvex::fuzz
 {
-// Reports a broken expectation and aborts, so libFuzzer keeps the input.
-[[noreturn]] __attribute__ ((format (printf, 1, 2))) inline void fail (const char* format, ...)
-{
-    std::va_list args;
-    va_start (args, format);
-    std::fputs ("fuzz check failed: ", stderr);
-    std::vfprintf (stderr, format, args);
-    std::fputc ('\n', stderr);
-    va_end (args);
-    std::abort();
-}
-
 // Reads an input from the front, one field after the other; past the end
 // every read gives 0, so short inputs still make a whole (quiet) scenario.
 class ByteReader

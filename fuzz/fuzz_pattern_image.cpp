@@ -13,6 +13,7 @@
 //   and to a note whose scale degree lies inside its octave;
 // - the step scheduler stays inside the block, the pattern and its room.
 
+#include "FuzzCheck.h"
 #include "PatternExchange.h"
 #include "SeqBanks.h"
 #include "StepClock.h"
@@ -31,16 +32,7 @@ namespace
 {
 using quorvex::SeqBanks;
 
-[[noreturn]] __attribute__ ((format (printf, 1, 2))) void fail (const char* format, ...)
-{
-    std::va_list args;
-    va_start (args, format);
-    std::fputs ("fuzz check failed: ", stderr);
-    std::vfprintf (stderr, format, args);
-    std::fputc ('\n', stderr);
-    va_end (args);
-    std::abort();
-}
+using quorvex::fuzz::fail;
 
 // Parameter values a host or a damaged state might deliver.
 const float kOddValues[] = {
