@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "editor/QuorvexEditor.h"
+
 #include "dsp/CalibrationTables.h"
 #include "presets/PresetLibrary.h"
 #include "dsp/NotePitch.h"
@@ -75,7 +77,7 @@ bool QuorvexProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* QuorvexProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuorvexEditor (*this);
 }
 
 bool QuorvexProcessor::hasEditor() const { return true; }

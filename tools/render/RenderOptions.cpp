@@ -62,6 +62,7 @@ juce::String usageText()
            "  --bpm B                  host tempo, 1..999 (default 120)\n"
            "  --transport play|stop|none  host transport (default play)\n"
            "  --start-ppq Q            transport start position in quarter notes (default 0)\n"
+           "  --state FILE             restore a host state blob before everything else\n"
            "  --preset FILE            load a preset file before the --set options\n"
            "  --save-preset FILE       save the state after rendering as a preset file\n"
            "  --set ID=VALUE           set a parameter's raw value or choice label (repeatable)\n"
@@ -70,6 +71,8 @@ juce::String usageText()
            "  --seed N                 seed the grit noise and the pattern generator\n"
            "  --generate               generate a new pattern set before rendering\n"
            "  --export-midi FILE.mid   write the sequencer pattern as a MIDI file after rendering\n"
+           "  --editor-png FILE.png    draw the editor for the final state (-o optional: no audio then)\n"
+           "  --ui-scale P             editor picture zoom in percent, 50..200 (default: the state's)\n"
            "  --list-params            print the parameters and exit\n";
 }
 
@@ -211,6 +214,25 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
                 return fail ("seed (a whole number)", *v);
             options.seed = *n;
         }
+        else if (arg == "--state" || arg == "--editor-png")
+        {
+            const auto v = needValue();
+            if (! v)
+                return std::nullopt;
+            if (v->isEmpty())
+                return fail (arg == "--state" ? "state file" : "editor picture file", *v);
+            (arg == "--state" ? options.state : options.editorPng) = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
+        }
+        else if (arg == "--ui-scale")
+        {
+            const auto v = needValue();
+            if (! v)
+                return std::nullopt;
+            const auto n = parseWhole (*v);
+            if (! n || *n < 50 || *n > 200)
+                return fail ("UI scale (50..200)", *v);
+            options.uiScale = *n;
+        }
         else if (arg == "--preset" || arg == "--save-preset")
         {
             const auto v = needValue();
@@ -262,7 +284,7 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
         error = "give either --seconds or --beats, not both";
         return std::nullopt;
     }
-    if (! haveOutput && ! options.listParams && ! options.showHelp)
+    if (! haveOutput && ! options.listParams && ! options.showHelp && options.editorPng == juce::File())
     {
         error = "no output file given (-o FILE.wav)";
         return std::nullopt;

@@ -41,6 +41,7 @@ struct RenderOptions
     double bpm = 120.0;
     Transport transport = Transport::play;
     double startPpq = 0.0;
+    juce::File state;      // a host state blob (the bytes a host stores), applied first
     juce::File preset;     // a preset (or state document) applied before the settings
     juce::File savePreset; // the state after rendering, as a preset file
     std::vector<ParameterSetting> settings;
@@ -49,6 +50,8 @@ struct RenderOptions
     std::optional<juce::int64> seed; // grit noise and pattern generator seed; random when absent
     bool generate = false;           // new pattern set before rendering
     juce::File exportMidi;           // the pattern as a MIDI file after rendering
+    juce::File editorPng;          // a picture of the editor for the final state
+    std::optional<int> uiScale;    // its zoom in percent; the state's own when absent
     bool listParams = false;
     bool showHelp = false;
 

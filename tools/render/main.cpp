@@ -1,6 +1,7 @@
 // quorvex-render: hosts the synthesizer without a display, like a DAW would,
 // and renders MIDI and the sequencer to a WAV file.
 
+#include "EditorPicture.h"
 #include "RenderOptions.h"
 #include "RenderSession.h"
 
@@ -42,6 +43,14 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    if (options->state != juce::File())
+    {
+        juce::MemoryBlock blob;
+        if (! options->state.loadFileAsData (blob))
+            return failWith ("cannot read state file: " + options->state.getFullPathName());
+        processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    }
+
     if (options->preset != juce::File())
     {
         juce::String whyNot;
@@ -61,7 +70,8 @@ int main (int argc, char* argv[])
         processor.generateRequest = true;
 
     quorvex::render::RenderResult result;
-    if (! quorvex::render::renderToFile (processor, *options, result, error))
+    const bool renderAudio = options->output != juce::File();
+    if (renderAudio && ! quorvex::render::renderToFile (processor, *options, result, error))
         return failWith (error);
 
     if (options->exportMidi != juce::File() && ! processor.exportPatternMidi (options->exportMidi))
@@ -74,9 +84,20 @@ int main (int argc, char* argv[])
             return failWith ("cannot write preset: " + options->savePreset.getFullPathName());
     }
 
+    if (options->editorPng != juce::File()
+        && ! quorvex::render::writeEditorPicture (processor, options->editorPng,
+                                                  options->uiScale.value_or (processor.uiScale.load()), error))
+        return failWith (error);
+
     // Rendering does not need the preset folder, but the user should know.
     if (processor.presetProblem.isNotEmpty())
         std::cerr << "quorvex-render: warning: " << processor.presetProblem << std::endl;
+
+    if (! renderAudio)
+    {
+        std::cout << "wrote " << options->editorPng.getFullPathName() << std::endl;
+        return 0;
+    }
 
     const double audioSeconds = static_cast<double> (result.samples) / options->sampleRate;
     std::cout << "wrote " << options->output.getFullPathName() << ": " << audioSeconds << " s, "

@@ -1,0 +1,172 @@
+#include "QuorvexEditor.h"
+
+#include "PluginProcessor.h"
+
+#include <BinaryData.h>
+
+using namespace quorvex::layout;
+
+namespace
+{
+constexpr int kTimerMs = 33;
+constexpr int kStatusTicks = 27;
+
+juce::Font fontFromResource (const char* data, int size, float pointHeight)
+{
+    auto typeface = juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
+    return juce::Font (typeface).withPointHeight (pointHeight);
+}
+} // namespace
+
+QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
+    : AudioProcessorEditor (p),
+      processor (p),
+      skins (quorvex::SkinImages::load()),
+      lcdFont (fontFromResource (BinaryData::lcdfont_ttf, BinaryData::lcdfont_ttfSize, 20.0f)),
+      smallFont (fontFromResource (BinaryData::d808_ttf, BinaryData::d808_ttfSize, 16.0f))
+{
+    setSize (kWidth, kHeight);
+    setScaleFactor (static_cast<float> (processor.uiScale.load()) / 100.0f);
+    startTimer (kTimerMs);
+}
+
+QuorvexEditor::~QuorvexEditor()
+{
+    stopTimer();
+    saveChooser.reset();
+}
+
+juce::RangedAudioParameter* QuorvexEditor::param (const char* id) const
+{
+    return processor.parameters.getParameter (id);
+}
+
+float QuorvexEditor::raw (const char* id) const
+{
+    if (const auto* value = processor.parameters.getRawParameterValue (id))
+        return value->load();
+    return 0.0f;
+}
+
+float QuorvexEditor::normalised (const char* id) const
+{
+    if (const auto* p = param (id))
+        return p->getValue();
+    return 0.0f;
+}
+
+void QuorvexEditor::writeRaw (const char* id, float value)
+{
+    if (auto* p = param (id))
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+int QuorvexEditor::modelIndex() const { return static_cast<int> (raw ("model")); }
+
+bool QuorvexEditor::sectionedSkin() const { return raw ("model") > 0.5f; }
+
+bool QuorvexEditor::sectionCollapsed (int section) const
+{
+    const char* id = kSections[static_cast<size_t> (section)].paramId;
+    return ! hasParam (id) || raw (id) < 0.5f;
+}
+
+bool QuorvexEditor::switchHidden (const SwitchDef& s) const
+{
+    return s.section >= 0 && sectionedSkin() && sectionCollapsed (s.section);
+}
+
+const char* QuorvexEditor::faderParamId (int i) const
+{
+    const auto& f = kFaders[static_cast<size_t> (i)];
+    return modelIndex() == 1 && f.vazarovParamId != nullptr ? f.vazarovParamId : f.paramId;
+}
+
+const char* QuorvexEditor::faderLabel (int i) const
+{
+    const auto& f = kFaders[static_cast<size_t> (i)];
+    return modelIndex() == 1 && f.vazarovLabel != nullptr ? f.vazarovLabel : f.label;
+}
+
+bool QuorvexEditor::faderAlive (int i) const
+{
+    const auto& f = kFaders[static_cast<size_t> (i)];
+    const juce::String id (f.paramId);
+    // The Vazarov's own controls sit on these faders and stay live in a collapsed section.
+    if (modelIndex() == 1 && (id == "pwm" || id == "mix_sub" || id == "vcf_mod" || id == "vcf_kybd"))
+        return true;
+    if (f.section < 0)
+        return true;
+    if (! hasParam ("model") || raw ("model") <= 0.5f)
+        return true;
+    const char* sectionId = kSections[static_cast<size_t> (f.section)].paramId;
+    return hasParam (sectionId) && raw (sectionId) >= 0.5f;
+}
+
+juce::String QuorvexEditor::faderValueText (int i, float v) const
+{
+    if (juce::String (faderParamId (i)) == "lfo_rate" && raw ("fx_sync") > 0.5f)
+    {
+        const auto steps = juce::jmax (0L, std::lround (v));
+        return dn[steps > 10 ? 0 : static_cast<size_t> (10 - steps)];
+    }
+    return juce::String (static_cast<double> (v), 1);
+}
+
+juce::String QuorvexEditor::knobValueText (int j) const
+{
+    const auto& k = kKnobs[static_cast<size_t> (j)];
+    const juce::String id (k.paramId);
+    if ((id == "del_time" || id == "rev_time") && raw ("fx_sync") > 0.5f)
+        return dn[static_cast<size_t> (juce::jlimit (0L, 10L, std::lround (raw (k.paramId))))];
+    if (const auto* p = param (k.paramId))
+        return p->getCurrentValueAsText();
+    return {};
+}
+
+int QuorvexEditor::keyAt (juce::Point<int> p, bool& black, int& index) const
+{
+    const auto hit = quorvex::layout::keyAt (keyboardFor (sectionedSkin()), p.x, p.y);
+    if (hit.note >= 0)
+    {
+        black = hit.black;
+        index = hit.index;
+    }
+    return hit.note;
+}
+
+void QuorvexEditor::setStatus (const juce::String& message)
+{
+    statusText = message;
+    statusTicks = kStatusTicks;
+}
+
+void QuorvexEditor::timerCallback()
+{
+    if (statusTicks > 0)
+        --statusTicks;
+
+    if (const int count = processor.programChangeCount.load(); count != seenProgramChange)
+    {
+        seenProgramChange = count;
+        presetName = processor.programName;
+        setStatus ("PC  " + processor.programName.toUpperCase());
+    }
+
+    // The LED blinks at 0.3 to 7.3 cycles per 30 ticks, following the LFO rate.
+    lfoBlinkPhase += static_cast<float> (static_cast<double> (raw ("lfo_rate")) * 0.7 + 0.3) / 30.0f;
+    if (lfoBlinkPhase > 1.0f)
+        lfoBlinkPhase -= 1.0f;
+
+    repaint();
+}
+
+void QuorvexEditor::pixelText (juce::Graphics& g, const juce::Font& font, float size, const juce::String& text,
+                               Rect box, juce::Colour ink, juce::Colour shadow)
+{
+    const auto& images = glyphCache.get (font, size, text, box.w, box.h, ink, shadow);
+    g.drawImageTransformed (images.shadow, juce::AffineTransform::translation (static_cast<float> (box.x + 1),
+                                                                               static_cast<float> (box.y + 1)));
+    g.drawImageTransformed (images.ink, juce::AffineTransform::translation (static_cast<float> (box.x),
+                                                                            static_cast<float> (box.y)));
+}

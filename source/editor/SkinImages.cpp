@@ -1,0 +1,46 @@
+#include "SkinImages.h"
+
+#include <BinaryData.h>
+
+namespace quorvex
+{
+namespace
+{
+juce::Image fromResource (const char* data, int size)
+{
+    return juce::ImageCache::getFromMemory (data, size);
+}
+} // namespace
+
+SkinImages SkinImages::load()
+{
+    // In the order the editor has always loaded them.
+    SkinImages s;
+    s.base202 = fromResource (BinaryData::base202_png, BinaryData::base202_pngSize);
+    s.active202 = fromResource (BinaryData::active202_png, BinaryData::active202_pngSize);
+    s.caps = fromResource (BinaryData::caps_png, BinaryData::caps_pngSize);
+    s.capstop = fromResource (BinaryData::capstop_png, BinaryData::capstop_pngSize);
+    s.base303 = fromResource (BinaryData::base303_png, BinaryData::base303_pngSize);
+    s.active303 = fromResource (BinaryData::active303_png, BinaryData::active303_pngSize);
+    s.overlay303 = fromResource (BinaryData::overlay303_png, BinaryData::overlay303_pngSize);
+    s.knobs202 = fromResource (BinaryData::knobs202_png, BinaryData::knobs202_pngSize);
+    s.knobs303 = fromResource (BinaryData::knobs303_png, BinaryData::knobs303_pngSize);
+    s.kaomoji = fromResource (BinaryData::kaomoji_png, BinaryData::kaomoji_pngSize);
+    s.pbv2 = fromResource (BinaryData::pbv2_png, BinaryData::pbv2_pngSize);
+    s.bbskin = fromResource (BinaryData::bbskin_png, BinaryData::bbskin_pngSize);
+    s.bbstates = fromResource (BinaryData::bbstates_png, BinaryData::bbstates_pngSize);
+    s.bbopen = fromResource (BinaryData::bbopen_png, BinaryData::bbopen_pngSize);
+    s.bbctrl = fromResource (BinaryData::bbctrl_png, BinaryData::bbctrl_pngSize);
+    s.bbknob = fromResource (BinaryData::bbknob_png, BinaryData::bbknob_pngSize);
+    return s;
+}
+
+ModelSkin skinForModel (const SkinImages& s, int m)
+{
+    if (m <= 0)
+        return { &s.base202, &s.active202, &s.knobs202, &s.capstop, { 32, 160, 10, 19 }, &s.caps, nullptr, nullptr, 66, 588 };
+    if (m == 1)
+        return { &s.bbskin, &s.bbstates, &s.bbknob, &s.bbctrl, { 32, 218, 10, 19 }, &s.bbctrl, &s.bbopen, &s.bbopen, 0, 589 };
+    return { &s.base303, &s.active303, &s.knobs303, &s.active303, { 32, 218, 10, 19 }, &s.active303, &s.active303, &s.overlay303, 33, 588 };
+}
+} // namespace quorvex
