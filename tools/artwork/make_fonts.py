@@ -99,7 +99,7 @@ def _coverage(img, ox, oy, x0, y0, step, units_per_px):
     return total / (255.0 * max(1, (ix1 - ix0) * (iy1 - iy0)))
 
 
-def glyph_bitmap(font_pil, ch, spec, units_per_px):
+def glyph_bitmap(font_pil, ch, fdef, units_per_px):
     """Samples one source glyph on its dot grid.  Returns {(col, row)} of lit
     dots, row 0 being the first row above the baseline.
 
@@ -110,17 +110,17 @@ def glyph_bitmap(font_pil, ch, spec, units_per_px):
     img = Image.new("L", (size * 3, size * 3), 0)
     ox, oy = size, size * 2          # glyph origin (baseline) in the image
     ImageDraw.Draw(img).text((ox, oy), ch, font=font_pil, fill=255, anchor="ls")
-    step = spec["grid_step"]
+    step = fdef["grid_step"]
     phases = [0.0]
-    if spec.get("search_phase"):
+    if fdef.get("search_phase"):
         phases = [step * k / 16.0 - step / 2.0 for k in range(16)]
     def score(px_off, py_off):
         cells = {}
         blur = 0.0
-        for cx in spec["cells_x"]:
-            for cy in spec["cells_y"]:
-                c = _coverage(img, ox, oy, spec["grid_x0"] + px_off + step * cx,
-                              spec["grid_y0"] + py_off + step * cy, step, units_per_px)
+        for cx in fdef["cells_x"]:
+            for cy in fdef["cells_y"]:
+                c = _coverage(img, ox, oy, fdef["grid_x0"] + px_off + step * cx,
+                              fdef["grid_y0"] + py_off + step * cy, step, units_per_px)
                 cells[(cx, cy)] = c
                 blur += min(c, 1.0 - c)
         # prefer the unshifted grid when it is as good
@@ -133,16 +133,16 @@ def glyph_bitmap(font_pil, ch, spec, units_per_px):
     return {k for k, c in best[1].items() if c >= 0.5}
 
 
-def extract(spec):
+def extract(fdef):
     from fontTools.ttLib import TTFont
-    src = TTFont(spec["source"])
+    src = TTFont(fdef["source"])
     upem = src["head"].unitsPerEm
     units_per_px = 4.0 if upem <= 1000 else 8.0
-    font_pil = ImageFont.truetype(spec["source"], size=int(round(upem / units_per_px)),
+    font_pil = ImageFont.truetype(fdef["source"], size=int(round(upem / units_per_px)),
                                   layout_engine=ImageFont.Layout.BASIC)
     bitmaps = {}
     for ch in CHARS:
-        dots = glyph_bitmap(font_pil, ch, spec, units_per_px) if ch != " " else set()
+        dots = glyph_bitmap(font_pil, ch, fdef, units_per_px) if ch != " " else set()
         if dots and min(c for c, _ in dots) < 0:
             # keep every glyph inside its cell
             shift = -min(c for c, _ in dots)
@@ -183,19 +183,19 @@ def glyph_name(ch):
     return "space" if ch == " " else "uni%04X" % ord(ch)
 
 
-def build(spec, bitmaps):
+def build(fdef, bitmaps):
     names = [".notdef"] + [glyph_name(ch) for ch in CHARS]
     fb = FontBuilder(UPEM, isTTF=True)
     fb.setupGlyphOrder(names)
     fb.setupCharacterMap({ord(ch): glyph_name(ch) for ch in CHARS})
-    adv = spec["advance"] * UNITS_PER_PIXEL
+    adv = fdef["advance"] * UNITS_PER_PIXEL
     glyphs = {}
     metrics = {}
     # .notdef: a hollow box
     box = set()
     for r in range(0, 9):
-        for c in range(0, spec["advance"] - 2):
-            if r in (0, 8) or c in (0, spec["advance"] - 3):
+        for c in range(0, fdef["advance"] - 2):
+            if r in (0, 8) or c in (0, fdef["advance"] - 3):
                 box.add((c, r))
     glyphs[".notdef"] = draw_dots(box)
     for ch in CHARS:
@@ -207,19 +207,19 @@ def build(spec, bitmaps):
         lsb = g.xMin if g.numberOfContours else 0
         metrics[name] = (adv, lsb)
     fb.setupHorizontalMetrics(metrics)
-    asc = spec["ascent"] * UNITS_PER_PIXEL
-    desc = -spec["descent"] * UNITS_PER_PIXEL
+    asc = fdef["ascent"] * UNITS_PER_PIXEL
+    desc = -fdef["descent"] * UNITS_PER_PIXEL
     fb.setupHorizontalHeader(ascent=asc, descent=desc, lineGap=0)
     fb.setupNameTable({
-        "copyright": spec["copyright"],
-        "familyName": spec["family"],
+        "copyright": fdef["copyright"],
+        "familyName": fdef["family"],
         "styleName": "Regular",
-        "uniqueFontIdentifier": spec["family"].replace(" ", "") + "-Regular-1.0",
-        "fullName": spec["family"] + " Regular",
-        "psName": spec["family"].replace(" ", "") + "-Regular",
+        "uniqueFontIdentifier": fdef["family"].replace(" ", "") + "-Regular-1.0",
+        "fullName": fdef["family"] + " Regular",
+        "psName": fdef["family"].replace(" ", "") + "-Regular",
         "version": "Version 1.000",
-        "licenseDescription": "Licensed under the " + spec["licence_note"]
-                              + "; see " + spec["licence"] + ".",
+        "licenseDescription": "Licensed under the " + fdef["licence_note"]
+                              + "; see " + fdef["licence"] + ".",
     })
     fb.setupOS2(sTypoAscender=asc, sTypoDescender=desc, sTypoLineGap=0,
                 usWinAscent=asc, usWinDescent=-desc, fsType=0,
@@ -229,23 +229,23 @@ def build(spec, bitmaps):
     fb.setupHead(unitsPerEm=UPEM, created=0, modified=0)
     fb.font["head"].created = 0x7C259DC0       # fixed date, keeps the build repeatable
     fb.font["head"].modified = 0x7C259DC0
-    path = os.path.join(OUT_DIR, spec["out"])
+    path = os.path.join(OUT_DIR, fdef["out"])
     fb.save(path)
     return path
 
 
-def write_licence(spec):
-    with open("/usr/share/doc/%s/copyright" % spec["package"], encoding="utf-8") as f:
+def write_licence(fdef):
+    with open("/usr/share/doc/%s/copyright" % fdef["package"], encoding="utf-8") as f:
         text = f.read()
     head = (
         "%s is built from the font \"%s\" (%s) of the Debian package %s.\n"
         "It was subset to printable ASCII (U+0020..U+007E) and its glyphs were\n"
         "redrawn on a whole-pixel grid under the family name \"%s\".\n"
         "Licence of the font: %s. The Debian copyright file of the package\n"
-        "follows unchanged.\n\n" % (spec["out"], spec["source_name"],
-                                    os.path.basename(spec["source"]), spec["package"],
-                                    spec["family"], spec["licence_note"]))
-    with open(os.path.join(OUT_DIR, spec["licence"]), "w", encoding="utf-8") as f:
+        "follows unchanged.\n\n" % (fdef["out"], fdef["source_name"],
+                                    os.path.basename(fdef["source"]), fdef["package"],
+                                    fdef["family"], fdef["licence_note"]))
+    with open(os.path.join(OUT_DIR, fdef["licence"]), "w", encoding="utf-8") as f:
         f.write(head + text)
 
 
@@ -255,7 +255,7 @@ def write_licence(spec):
 # reaches 2041) and checks that it fits its box and keeps every stroke.
 
 def pixel_text(path, height, text, w, h):
-    spec_font = ImageFont.truetype(path, size=int(round(4 * height * UPEM / _line_units(path))))
+    pil_font = ImageFont.truetype(path, size=int(round(4 * height * UPEM / _line_units(path))))
     from fontTools.ttLib import TTFont
     tt = TTFont(path)
     scale = 4.0 * height / _line_units(path)
@@ -286,7 +286,7 @@ def pixel_text(path, height, text, w, h):
     d = ImageDraw.Draw(big)
     for ch, gx in placed:
         ox = int(_round_half_away((dx + gx) * 0.25)) * 4
-        d.text((ox, dy), ch, font=spec_font, fill=255, anchor="ls")
+        d.text((ox, dy), ch, font=pil_font, fill=255, anchor="ls")
     small = Image.new("L", (w, h), 0)
     bp, sp = big.load(), small.load()
     for py in range(h):
@@ -324,7 +324,8 @@ def check(paths, bitmaps_by_font):
             (small, 16, BADGE_SAMPLES, 142, 18)):
         from fontTools.ttLib import TTFont
         cmap = TTFont(path).getBestCmap()
-        missing = [ch for ch in CHARS if ord(ch) not in cmap]
+        missing = [ch for ch in CHARS if ord(ch) not in cmap
+                   or (ch != " " and not bitmaps_by_font[path][ch])]
         if missing:
             print("FAIL %s lacks %r" % (os.path.basename(path), missing))
             ok = False
@@ -347,10 +348,10 @@ def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     paths = []
     bitmaps_by_font = {}
-    for spec in FONTS:
-        bitmaps = extract(spec)
-        path = build(spec, bitmaps)
-        write_licence(spec)
+    for fdef in FONTS:
+        bitmaps = extract(fdef)
+        path = build(fdef, bitmaps)
+        write_licence(fdef)
         paths.append(path)
         bitmaps_by_font[path] = bitmaps
         print("wrote %s (%d bytes)" % (path, os.path.getsize(path)))

@@ -131,6 +131,22 @@ GROUPS = [                                 # (title, rect)
 ]
 KEYBOARD_FRAME = (52, 446, 680, 88)
 SCREWS = [(7, 533), (792, 533), (7, 92), (792, 92)]
+FADER_LABEL_Y = (139, 150)                 # centre y of two-line labels; one line uses the 2nd
+KNOB_LABEL_DY = -27                        # knob label centre above the knob centre
+DISPLAY_LABEL_DY = -8                      # display labels above the display strip
+# Free print: (text, centre-left or centre point, size, face, anchor, colour key)
+PRINT = [
+    ("Quorvex", (14, HEADER_H // 2), 15, "DejaVuSans-Bold", "lm", "band_text"),
+    ("Tonalith", (91, HEADER_H // 2), 15, "DejaVuSans", "lm", "band_sub"),
+    ("BASS SYNTHESIZER", (W - 14, HEADER_H // 2), 9, "DejaVuSans-Bold", "rm", "band_sub"),
+    ("{model}", (16, 58), 24, "DejaVuSans-Bold", "lm", "print"),
+    ("ANALOG-STYLE MONO / POLY", (16, 87), 7, "DejaVuSansCondensed-Bold", "lm", "print"),
+    ("POLY", (604, 87), 8, "DejaVuSansCondensed-Bold", "mm", "print"),
+    ("PRESET", (658, 87), 8, "DejaVuSansCondensed-Bold", "mm", "print"),
+    ("GRAB MIDI", (28, 451), 8, "DejaVuSansCondensed-Bold", "mm", "print"),
+]
+MODEL_RULE = (16, 76, 188, 76)             # accent line under the model name
+POLY_POINTER = (604, 78)                   # little triangle pointing up at the badge
 
 # ---------------------------------------------------------------------------
 # Colours per panel
@@ -145,7 +161,7 @@ THEMES = {
         "slot": (30, 31, 33), "slot_dim": (30, 31, 33), "tick": (70, 72, 76),
         "glass": (30, 42, 46), "glass_edge": (14, 18, 20),
         "cap": (38, 40, 44), "cap_line": (235, 235, 235), "cap_hi": (92, 95, 100),
-        "scap": (40, 42, 46), "scap_line": (210, 210, 210),
+        "scap": (214, 217, 221), "scap_line": (40, 44, 52),
         "btn": (70, 73, 78), "btn_text": (232, 233, 235), "btn_hi": (120, 124, 130),
         "key_black": (46, 47, 50), "key_white": (226, 226, 222),
         "key_lit": (226, 92, 48),
@@ -164,7 +180,7 @@ THEMES = {
         "tick_dim": (118, 120, 123),
         "glass": (28, 38, 48), "glass_edge": (12, 16, 20),
         "cap": (26, 26, 28), "cap_line": (226, 226, 226), "cap_hi": (80, 80, 84),
-        "scap": (30, 30, 32), "scap_line": (200, 200, 200),
+        "scap": (232, 232, 230), "scap_line": (30, 30, 32),
         "btn": (44, 45, 48), "btn_text": (236, 236, 236), "btn_hi": (100, 101, 105),
         "key_black": (40, 40, 42), "key_white": (236, 236, 232),
         "key_lit": (214, 96, 30),
@@ -196,7 +212,8 @@ THEMES = {
 LED_OFF = (84, 18, 16)
 LED_OFF_HI = (122, 40, 36)
 LED_ON = (255, 40, 28)
-LED_ON_HI = (255, 190, 170)
+LED_ON_HI = (255, 200, 180)
+LED_BEZEL = (22, 12, 12)
 
 FONT_DIR = "/usr/share/fonts/truetype/dejavu"
 _fonts = {}
@@ -338,10 +355,10 @@ def draw_fader_slot(img, th, i, family, dimmed):
         d.line((x + CAP_W + 1, ty, x + CAP_W + ln, ty), fill=tick)
     lines = label.split("\n")
     if len(lines) == 1:
-        text(d, (cx, 150), lines[0], col, 9)
+        text(d, (cx, FADER_LABEL_Y[1]), lines[0], col, 9)
     else:
-        text(d, (cx, 139), lines[0], col, 9)
-        text(d, (cx, 150), lines[1], col, 9)
+        text(d, (cx, FADER_LABEL_Y[0]), lines[0], col, 9)
+        text(d, (cx, FADER_LABEL_Y[1]), lines[1], col, 9)
 
 
 def draw_switch_slot(img, th, k, family, dimmed):
@@ -352,7 +369,7 @@ def draw_switch_slot(img, th, k, family, dimmed):
     box = (x - 1, ys[0] - 1, x + w, ys[-1] + h)
     recess(d, box, slot, shade(slot, -10), shade(th["panel_dim"] if dimmed else th["panel"], 30))
     d.line((x + w // 2 - 1, ys[0] + 2, x + w // 2 - 1, ys[-1] + h - 3), fill=shade(slot, -20))
-    f = 7
+    f = 8
     if side in ("left", "right"):
         for p, lab in enumerate(labels):
             cy = ys[p] + h // 2
@@ -416,15 +433,20 @@ def draw_toggle(img, th, rect, down):
 
 
 def draw_led(img, rect, lit):
-    d = ImageDraw.Draw(img)
+    """A round lens in a dark bezel that fills the whole LED rectangle, so the
+    rectangle can be copied between images whatever panel lies around it."""
     x, y, w, h = rect
+    S = 8
+    big = Image.new("RGB", (w * S, h * S), LED_BEZEL)
+    d = ImageDraw.Draw(big)
     base = LED_ON if lit else LED_OFF
     hi = LED_ON_HI if lit else LED_OFF_HI
-    d.rectangle(rect_xyxy(rect), fill=(20, 8, 8))
-    d.ellipse((x, y, x + w - 1, y + h - 1), fill=shade(base, -30))
-    d.ellipse((x + 1, y + 1, x + w - 2, y + h - 2), fill=base)
-    d.point((x + 2, y + 2), fill=hi)
-    d.point((x + 3, y + 2), fill=mix(hi, base, 0.5))
+    m = 0.6 * S
+    d.ellipse((m, m, w * S - m, h * S - m), fill=shade(base, -60))
+    m2 = 1.2 * S
+    d.ellipse((m2, m2, w * S - m2, h * S - m2), fill=base)
+    d.ellipse((2.0 * S, 1.8 * S, 4.4 * S, 3.8 * S), fill=mix(hi, base, 0.25))
+    img.paste(big.resize((w, h), Image.LANCZOS), (x, y))
 
 
 def draw_lcd(img, th):
@@ -449,9 +471,9 @@ def draw_display_strip(img, th):
         t = (yy - y0) / float(y1 - y0)
         d.line((x0, yy, x1, yy), fill=mix(shade(g, 8), shade(g, -6), t))
     col = th["print"]
-    text(d, (EMOTICON_RECT[0] + EMOTICON_RECT[2] // 2, y0 - 8), "MODE", col, 8)
+    text(d, (EMOTICON_RECT[0] + EMOTICON_RECT[2] // 2, y0 + DISPLAY_LABEL_DY), "MODE", col, 8)
     for k, (cx, cy, cw, ch) in enumerate(DISPLAY_CELLS):
-        text(d, (cx + cw // 2, y0 - 8), DISPLAY_LABELS[k], col, 8)
+        text(d, (cx + cw // 2, y0 + DISPLAY_LABEL_DY), DISPLAY_LABELS[k], col, 8)
 
 
 def draw_button(img, th, rect, kind, pressed):
@@ -655,20 +677,12 @@ def draw_panel(fam, dim=(), toggles_down=False, lit=False, caps=False, pressed=F
     d.rectangle((0, 0, W - 1, HEADER_H - 1), fill=th["band"])
     d.line((0, HEADER_H, W - 1, HEADER_H), fill=th["accent"])
     d.line((0, HEADER_H + 1, W - 1, HEADER_H + 1), fill=shade(th["band"], 30))
-    text(d, (14, HEADER_H // 2), "Quorvex", th["band_text"], 15, "DejaVuSans-Bold", "lm")
-    text(d, (91, HEADER_H // 2), "Tonalith", th["band_sub"], 15, "DejaVuSans", "lm")
-    text(d, (W - 14, HEADER_H // 2), "BASS SYNTHESIZER", th["band_sub"], 9,
-         "DejaVuSans-Bold", "rm")
-    # model name left of the LCD
-    text(d, (16, 58), th["name"], th["print"], 24, "DejaVuSans-Bold", "lm")
-    d.line((16, 76, 188, 76), fill=th["accent"], width=2)
-    text(d, (16, 87), "ANALOG-STYLE MONO / POLY", th["print"], 7, anchor="lm")
-
+    for s_, xy, size, face, anchor, colour in PRINT:
+        text(d, xy, s_.replace("{model}", th["name"]), th[colour], size, face, anchor)
+    d.line(MODEL_RULE, fill=th["accent"], width=2)
     draw_lcd(img, th)
-    text(d, (POLY_POS[fam][0] + 16, 86), "POLY", th["print"], 7)
-    d.polygon([(POLY_POS[fam][0] + 13, 82 - 1), (POLY_POS[fam][0] + 19, 82 - 1),
-               (POLY_POS[fam][0] + 16, 82 - 4)], fill=th["print"])
-    text(d, (658, 86), "PRESET", th["print"], 7)
+    px, py = POLY_POINTER
+    d.polygon([(px - 3, py + 3), (px + 3, py + 3), (px, py)], fill=th["print"])
 
     # sections
     draw_section_frames(img, th, fam, dim)
@@ -693,14 +707,13 @@ def draw_panel(fam, dim=(), toggles_down=False, lit=False, caps=False, pressed=F
     draw_display_strip(img, th)
     # knob labels
     for (cx, cy, label) in KNOBS:
-        text(d, (cx, cy - 27), label, th["print"], 8)
+        text(d, (cx, cy + KNOB_LABEL_DY), label, th["print"], 8)
 
     # keyboard frame
     kx, ky, kw, kh = KEYBOARD_FRAME
     d.rectangle((kx, ky, kx + kw - 1, ky + kh - 1), outline=th["line"])
     draw_keyboard(img, th, fam, pressed)
     # GRAB MIDI label and the logo
-    text(d, (28, 451), "GRAB MIDI", th["print"], 7)
     draw_logo(img, th)
     for (sx, sy) in SCREWS:
         draw_screw(img, th, sx, sy)
@@ -868,6 +881,80 @@ def build(out_dir):
     return written
 
 
+# ---------------------------------------------------------------------------
+# Self-check of the written files
+
+IMAGES = {   # name: (width, height, "opaque" or "alpha")
+    "base202": (W, H, "opaque"), "active202": (W, H, "alpha"), "caps": (W, H, "alpha"),
+    "capstop": (W, H, "alpha"), "base303": (W, H, "opaque"), "active303": (W, H, "opaque"),
+    "overlay303": (W, H, "opaque"), "knobs202": (320, 80, "opaque"),
+    "knobs303": (320, 80, "opaque"), "kaomoji": (47, 400, "alpha"), "pbv2": (99, 30, "alpha"),
+    "bbskin": (W, H, "alpha"), "bbstates": (W, H, "alpha"), "bbopen": (W, H, "opaque"),
+    "bbctrl": (W, H, "alpha"), "bbknob": (320, 80, "opaque"),
+}
+# Sheets that hold nothing but caps: (name, rects that must be opaque)
+CAP_SHEETS = {
+    "caps": [sw[1] for sw in SWITCHES],
+    "capstop": [(x, CAP_TOP, CAP_W, CAP_H) for x, *_ in FADERS],
+    "bbctrl": [(FADERS[0][0], CAP_SAMPLE_Y, CAP_W, CAP_H)] + [sw[1] for sw in SWITCHES],
+}
+
+
+def _rows_uniform(img, rect):
+    x, y, w, h = rect
+    for yy in range(y, y + h):
+        row = img.crop((x, yy, x + w, yy + 1))
+        if len(row.getcolors(w + 1) or []) != 1:
+            return False
+    return True
+
+
+def check(out_dir):
+    problems = []
+    ims = {}
+    for name, (w, h, kind) in IMAGES.items():
+        im = Image.open(os.path.join(out_dir, name + ".png"))
+        ims[name] = im
+        if im.size != (w, h):
+            problems.append("%s is %dx%d" % (name, im.width, im.height))
+        alpha = im.convert("RGBA").getchannel("A")
+        lo, hi = alpha.getextrema()
+        if kind == "opaque" and lo != 255:
+            problems.append("%s is not opaque" % name)
+        if kind == "alpha" and im.mode != "RGBA":
+            problems.append("%s has no alpha channel" % name)
+    for name, rects in CAP_SHEETS.items():
+        alpha = ims[name].convert("RGBA").getchannel("A")
+        mask = Image.new("L", (W, H), 0)
+        for r in rects:
+            mask.paste(255, rect_xyxy(r)[:2] + (r[0] + r[2], r[1] + r[3]))
+            if alpha.crop((r[0], r[1], r[0] + r[2], r[1] + r[3])).getextrema()[0] != 255:
+                problems.append("%s: cap at %r not opaque" % (name, r))
+        if ImageChops.multiply(alpha, ImageChops.invert(mask)).getbbox():
+            problems.append("%s holds pixels outside its caps" % name)
+    # dynamic areas stay plain: every row of the LCD window, the emoticon cell
+    # and the value cells is one colour (the POLY badge sits on plain glass)
+    for name in ("base202", "active202", "base303", "active303", "overlay303",
+                 "bbskin", "bbstates", "bbopen"):
+        im = ims[name].convert("RGB")
+        for r in [LCD_RECT, EMOTICON_RECT] + DISPLAY_CELLS:
+            if not _rows_uniform(im, r):
+                problems.append("%s: something is printed in %r" % (name, r))
+    # every knob square of every panel variant has the sprite's background
+    for fam, variants in (("mc", [{}]), ("tb", [{"dim": set(range(6))}, {}]),
+                          ("bb", [{"dim": {0, 1, 4, 5}}, {}])):
+        ref = knob_background(fam, draw_panel(fam))
+        for kw in variants:
+            panel = draw_panel(fam, **kw)
+            for cx, cy, label in KNOBS:
+                sq = panel.crop((cx - 20, cy - 20, cx + 20, cy + 20))
+                if ImageChops.difference(sq, ref).getbbox():
+                    problems.append("%s: knob %s background differs" % (fam, label))
+    for p in problems:
+        print("CHECK FAILED: " + p)
+    return not problems
+
+
 def main():
     out_dir = OUT_DIR
     if "--out" in sys.argv:
@@ -876,6 +963,8 @@ def main():
         im = Image.open(path)
         print("%-14s %3d x %3d %-4s %7d bytes" % (os.path.basename(path), im.width, im.height,
                                                  im.mode, os.path.getsize(path)))
+    if "--no-check" not in sys.argv and not check(out_dir):
+        sys.exit(1)
 
 
 if __name__ == "__main__":

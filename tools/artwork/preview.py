@@ -16,6 +16,7 @@ import sys
 
 from PIL import Image
 
+sys.dont_write_bytecode = True      # keep tools/artwork free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_skins as L        # noqa: E402  (layout tables)
 import make_fonts as F        # noqa: E402  (text rendering as the editor does it)
@@ -66,9 +67,8 @@ def compose(m, expanded):
     capsrc, swsrc = img(cap_n), img(sw_n)
     out = base.copy()
     sectioned = m > 0
-    sec_on = {}
-    for s in range(6):
-        sec_on[s] = expanded
+    # expanded: True (all sections), False (none) or a set of section indexes
+    sec_on = {s: (s in expanded) if isinstance(expanded, set) else expanded for s in range(6)}
     if sectioned:
         top, bot = img(top_n), img(bot_n)
         for s, (param, toggle, area, vaz_toggle, title) in enumerate(L.SECTIONS):
@@ -118,12 +118,12 @@ def compose(m, expanded):
     # LCD and display row
     lcd = os.path.join(FONTS, "lcdfont.ttf")
     small = os.path.join(FONTS, "d808.ttf")
-    text(out, lcd, 20, "303 - Subtle Acc" if not expanded else "POLY  ON  -  6 VOICES",
+    text(out, lcd, 20, "POLY  ON  -  6 VOICES" if expanded is True else "303 - Subtle Acc",
          L.LCD_RECT, (255, 255, 255, 255), (0x60, 0x6E, 0x6E, 255))
     copy(out, img("kaomoji"), (0, 25 * (m + 4), 47, 25), L.EMOTICON_RECT[:2])
     for k, s in enumerate(["16", "12", "100%", "1/32t", "5", "3", "C#"]):
         text(out, small, 16, s, L.DISPLAY_CELLS[k], (255, 255, 255, 255), (0x60, 0x6E, 0x6E, 255))
-    if expanded:
+    if expanded is True:
         out.alpha_composite(Image.new("RGBA", (150, 22), (0x0E, 0x0E, 0x10, 255)), (628, 442))
         from PIL import ImageDraw
         ImageDraw.Draw(out).rectangle((628, 442, 777, 463), outline=(0xF5, 0xD9, 0x0A, 255))
@@ -136,11 +136,11 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     names = {0: "mc202", 1: "vazarov", 2: "tb303"}
     for m in (0, 1, 2):
-        for expanded in (False, True):
-            if m == 0 and not expanded:
+        for expanded, name in ((False, "collapsed"), (True, "open"), ({0, 3, 5}, "mixed")):
+            if m == 0 and expanded is not True:
                 continue
             im = compose(m, expanded)
-            tag = "%s-%s" % (names[m], "open" if expanded else "collapsed")
+            tag = "%s-%s" % (names[m], name)
             im.save(os.path.join(OUT, tag + ".png"))
             im.resize((1600, 1080), Image.NEAREST).save(os.path.join(OUT, tag + "-2x.png"))
             print(os.path.join(OUT, tag + ".png"))

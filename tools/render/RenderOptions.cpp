@@ -54,6 +54,7 @@ juce::int64 RenderOptions::totalSamples() const
 juce::String usageText()
 {
     return "usage: quorvex-render -o FILE.wav [options]\n"
+           "       (-o may be left out with --editor-png or --save-preset: nothing is rendered then)\n"
            "  -o FILE.wav              output file (32-bit float WAV)\n"
            "  --channels 1|2           output channels (default 2)\n"
            "  --sample-rate R          sample rate in Hz, 22050..192000 (default 48000)\n"
@@ -71,7 +72,7 @@ juce::String usageText()
            "  --seed N                 seed the grit noise and the pattern generator\n"
            "  --generate               generate a new pattern set before rendering\n"
            "  --export-midi FILE.mid   write the sequencer pattern as a MIDI file after rendering\n"
-           "  --editor-png FILE.png    draw the editor for the final state (-o optional: no audio then)\n"
+           "  --editor-png FILE.png    draw the editor for the final state\n"
            "  --ui-scale P             editor picture zoom in percent, 50..200 (default: the state's)\n"
            "  --list-params            print the parameters and exit\n";
 }
@@ -284,9 +285,10 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
         error = "give either --seconds or --beats, not both";
         return std::nullopt;
     }
-    if (! haveOutput && ! options.listParams && ! options.showHelp && options.editorPng == juce::File())
+    if (! haveOutput && ! options.listParams && ! options.showHelp && options.editorPng == juce::File()
+        && options.savePreset == juce::File())
     {
-        error = "no output file given (-o FILE.wav)";
+        error = "no output file given (-o FILE.wav, --editor-png or --save-preset)";
         return std::nullopt;
     }
     return options;
