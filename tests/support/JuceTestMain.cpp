@@ -22,11 +22,16 @@ private:
 int main (int argc, char** argv)
 {
     // The processor unpacks factory presets into the user's documents folder:
-    // give the tests a home of their own.
+    // give the tests a home of their own...
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("quorvex-test-home-" + juce::Uuid().toString());
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    // ...and a temporary folder of their own, so that parallel runs never
+    // share the editor's MIDI drag folder.
+    const auto tmp = home.getChildFile ("tmp");
+    tmp.createDirectory();
+    setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
