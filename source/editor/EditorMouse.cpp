@@ -31,6 +31,15 @@ void QuorvexEditor::mouseMove (const juce::MouseEvent& e)
             hoverSwitch = k;
 }
 
+// Leaving the editor leaves nothing under the pointer: no shaded cap and no
+// version badge stay behind.
+void QuorvexEditor::mouseExit (const juce::MouseEvent&)
+{
+    hoverFader = -1;
+    hoverSwitch = -1;
+    showVersion = false;
+}
+
 void QuorvexEditor::mouseDown (const juce::MouseEvent& e)
 {
     const int x = e.x, y = e.y;

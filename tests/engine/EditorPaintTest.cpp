@@ -384,4 +384,9 @@ TEST_F (PaintTest, VersionBadgeWhileOverTheLogo)
     EXPECT_EQ (painted.getPixelAt (700, 443).getARGB(), 0xff0e0e10u);
     move (700, 300);
     EXPECT_NE (paintEditor().getPixelAt (700, 443).getARGB(), 0xff0e0e10u);
+
+    // Leaving the window takes the badge and the hover shade away.
+    move (760, 490);
+    editor->mouseExit (event (760, 490, {}));
+    EXPECT_NE (paintEditor().getPixelAt (700, 443).getARGB(), 0xff0e0e10u);
 }

@@ -129,7 +129,7 @@ GROUPS = [                                 # (title, rect)
     ("SEQUENCER", (8, 276, 518, 158)),
     ("EFFECTS",   (528, 276, 264, 158)),
 ]
-KEYBOARD_FRAME = (52, 446, 680, 88)
+KEYBOARD_FRAME = (52, 446, 690, 88)     # wide enough for the last key's 30-px slot
 SCREWS = [(7, 533), (792, 533), (7, 92), (792, 92)]
 FADER_LABEL_Y = (139, 150)                 # centre y of two-line labels; one line uses the 2nd
 KNOB_LABEL_DY = -27                        # knob label centre above the knob centre
@@ -384,7 +384,8 @@ def draw_switch_slot(img, th, k, family, dimmed):
         text(d, (x + w // 2, ys[-1] + h + 6), labels[1], col, f)
     elif side == "model":
         text(d, (x + w // 2, ys[0] - 6), labels[0], col, f)
-        text(d, (x + w + 4, ys[1] + h // 2), labels[1], col, f, anchor="lm")
+        # right-aligned to the panel edge: the slot leaves only 21 px
+        text(d, (W - 2, ys[1] + h // 2), labels[1], col, f, anchor="rm")
         text(d, (x + w // 2, ys[2] + h + 6), labels[2], col, f)
 
 
@@ -412,9 +413,17 @@ def draw_fader_cap(img, th, x, y):
     d.line((x + 1, y + 9, x + CAP_W - 2, y + 9), fill=th["cap_line"])
 
 
+def toggle_art_rect(s):
+    """Where a section toggle is drawn: its click rectangle, moved left where
+    that would cover the header frame's right edge (VCF and ENV)."""
+    tx, ty, tw, th_ = SECTIONS[s][1]
+    ax, _, aw, _ = SECTIONS[s][2]
+    right = ax + aw - 3  # the frame's inner right edge
+    return (min(tx, right - tw), ty, tw, th_)
+
+
 def draw_toggle(img, th, rect, down):
-    """Section toggle.  Its outer ring is the same up and down: the VCF toggle
-    reaches into the column that the VCA section also redraws."""
+    """Section toggle, the same outer ring up and down."""
     d = ImageDraw.Draw(img)
     x, y, w, h = rect
     ring = shade(th["btn"], -45)
@@ -695,7 +704,7 @@ def draw_panel(fam, dim=(), toggles_down=False, lit=False, caps=False, pressed=F
         draw_switch_slot(img, th, k, fam, sec in dim)
     for s in range(len(SECTIONS)):
         if has_toggle(fam, s):
-            draw_toggle(img, th, SECTIONS[s][1], toggles_down)
+            draw_toggle(img, th, toggle_art_rect(s), toggles_down)
 
     # groups
     for title, (gx, gy, gw, gh) in GROUPS:

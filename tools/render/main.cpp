@@ -95,7 +95,9 @@ int main (int argc, char* argv[])
 
     if (! renderAudio)
     {
-        std::cout << "wrote " << options->editorPng.getFullPathName() << std::endl;
+        for (const auto& written : { options->editorPng, options->savePreset })
+            if (written != juce::File())
+                std::cout << "wrote " << written.getFullPathName() << std::endl;
         return 0;
     }
 
