@@ -5,6 +5,7 @@
 # and the font packages fonts-dejavu-core, fonts-dotgothic16 and fonts-proggy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh python3-pil python3-fonttools fonts-dejavu-core fonts-dotgothic16 fonts-proggy
 
 # Debian's python has the packaged modules; a python of its own may not.
 PYTHON="${PYTHON:-}"

@@ -26,6 +26,8 @@ case "${1:-}" in
     *) echo "usage: $0 [--screenshots]" >&2; exit 2 ;;
 esac
 
+bash scripts/setup.sh xvfb xdotool x11-utils python3-pil python3-numpy
+
 app="build/QuorvexTonalith_artefacts/Release/Standalone/Quorvex Tonalith"
 renderer="build/tools/quorvex-render"
 python=/usr/bin/python3  # the system one, which has PIL
