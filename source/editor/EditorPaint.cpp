@@ -47,7 +47,17 @@ void QuorvexEditor::paint (juce::Graphics& g)
     if (skin.base->isValid())
     {
         g.setOpacity (1.0f);
-        g.drawImageAt (*skin.base, 0, 0);
+        const float zoom = g.getInternalContext().getPhysicalPixelScaleFactor();
+        if (juce::approximatelyEqual (zoom, 1.0f))
+        {
+            g.drawImageAt (*skin.base, 0, 0);
+        }
+        else
+        {
+            const juce::Graphics::ScopedSaveState unscaled (g);
+            g.addTransform (juce::AffineTransform::scale (1.0f / zoom));
+            g.drawImageAt (scaledBase.get (*skin.base, zoom), 0, 0);
+        }
     }
     if (sectioned)
         paintSections (g, skin, m);

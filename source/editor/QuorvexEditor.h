@@ -100,6 +100,7 @@ private:
     quorvex::GlyphCache glyphCache;
     QuorvexProcessor& processor;
     quorvex::SkinImages skins;
+    quorvex::ScaledImage scaledBase; // the base skin at the screen's zoom
     juce::Font lcdFont;
     juce::Font smallFont;
     int dragFader = -1;

@@ -2,6 +2,8 @@
 
 #include <BinaryData.h>
 
+#include <cstring>
+
 namespace quorvex
 {
 namespace
@@ -33,6 +35,32 @@ SkinImages SkinImages::load()
     s.bbctrl = fromResource (BinaryData::bbctrl_png, BinaryData::bbctrl_pngSize);
     s.bbknob = fromResource (BinaryData::bbknob_png, BinaryData::bbknob_pngSize);
     return s;
+}
+
+const juce::Image& ScaledImage::get (const juce::Image& image, float newScale)
+{
+    if (image.getPixelData() == source.getPixelData() && juce::approximatelyEqual (newScale, scale))
+        return scaled;
+
+    source = image;
+    scale = newScale;
+    // Every screen pixel takes the skin pixel it falls in, edges included
+    // (the renderer's own scaling leaves the last column partly transparent).
+    const int w = juce::roundToInt (static_cast<float> (image.getWidth()) * scale);
+    const int h = juce::roundToInt (static_cast<float> (image.getHeight()) * scale);
+    scaled = juce::Image (image.getFormat(), juce::jmax (1, w), juce::jmax (1, h), false);
+    const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (scaled, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < h; ++y)
+    {
+        const int sy = juce::jmin (image.getHeight() - 1, static_cast<int> (static_cast<float> (y) / scale));
+        for (int x = 0; x < w; ++x)
+        {
+            const int sx = juce::jmin (image.getWidth() - 1, static_cast<int> (static_cast<float> (x) / scale));
+            std::memcpy (to.getPixelPointer (x, y), from.getPixelPointer (sx, sy), static_cast<size_t> (from.pixelStride));
+        }
+    }
+    return scaled;
 }
 
 ModelSkin skinForModel (const SkinImages& s, int m)

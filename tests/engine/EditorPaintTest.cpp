@@ -390,3 +390,26 @@ TEST_F (PaintTest, VersionBadgeWhileOverTheLogo)
     editor->mouseExit (event (760, 490, {}));
     EXPECT_NE (paintEditor().getPixelAt (700, 443).getARGB(), 0xff0e0e10u);
 }
+
+TEST_F (PaintTest, ZoomedPaintDoublesEveryPixel)
+{
+    // At 200 % every editor pixel becomes a 2 x 2 block: skins stay sharp and
+    // nothing shifts, whatever the paint does to draw faster.
+    for (const int m : { mc202, vazarov, tb303 })
+    {
+        useModel (m, true);
+        host.processor.voiceNote[0].store (40);
+        const auto single = paintEditor();
+        juce::Image doubled (juce::Image::ARGB, 1600, 1080, true);
+        {
+            juce::Graphics g (doubled);
+            g.addTransform (juce::AffineTransform::scale (2.0f));
+            editor->paint (g);
+        }
+        int differing = 0;
+        for (int y = 0; y < 1080; ++y)
+            for (int x = 0; x < 1600; ++x)
+                differing += doubled.getPixelAt (x, y) != single.getPixelAt (x / 2, y / 2) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << m;
+    }
+}
