@@ -43,6 +43,7 @@ SECTIONS = [  # parameter, toggle rectangle, section area
 ]
 SECTION_SPLIT_Y = 158  # section headers above, fader tracks below
 PRESETS_BUTTON = (684, 34, 70, 44)
+GRAB_MIDI_BUTTON = (11, 459, 34, 57)
 CONTROL_PANELS = (0, 100, 800, 335)  # the faders, the sequencer and the effects
 SIZE_MENU_ZOOMS = (50, 100, 150, 200)
 MODEL_SLUG = ("mc202", "vazarov", "tb303")
@@ -466,6 +467,9 @@ def tour_second_run(s, check, blob, folder="Monosynth", name="202 - Bazz"):
                             s.part(want, CONTROL_PANELS)), timeout=15))
     s.shot("preset-loaded")
 
+    grab_midi(s, check)
+    save_preset(s, check, root)
+
     text = s.close()
     if not text:
         return
@@ -478,6 +482,56 @@ def tour_second_run(s, check, blob, folder="Monosynth", name="202 - Bazz"):
           ", ".join("%s=%r (preset %r)" % (p, params.get(p), preset_params[p]) for p in wrong[:6]))
     check("saved state: the preset's sequencer patterns", attrs.get("banks") == preset_attrs.get("banks"))
     check("saved state: ui_scale = 100", attrs.get("ui_scale") == "100", "got %r" % attrs.get("ui_scale"))
+
+
+def grab_midi(s, check):
+    """Drags the pattern out of the GRAB MIDI handle: the file is written in
+    a folder only this user can reach, and the LCD says so."""
+    s.wait_lcd_idle(s.ed.model)
+    before = s.part(s.ed.grab(), LCD)
+    x, y = centre(GRAB_MIDI_BUTTON)
+    s.ed.move(x, y)
+    s.display.down()
+    s.ed.move(x, y + 12)
+    s.ed.move(x + 40, y - 60)
+    status, _ = s.wait_part_changes(LCD, before)
+    s.shot("grab-midi")
+    s.display.up()
+    s.ed.park()
+    check("GRAB MIDI: the LCD reports the drag", status)
+    folders = glob.glob(os.path.join(s.home, "tmp", "quorvex-*"))
+    midi = [os.path.join(f, "quorvex_pattern.mid") for f in folders]
+    ok = len(midi) == 1 and os.path.isfile(midi[0])
+    check("GRAB MIDI: the pattern file is written", ok, "%r" % midi)
+    if ok:
+        with open(midi[0], "rb") as f:
+            check("GRAB MIDI: it is a Standard MIDI File", f.read(4) == b"MThd")
+        mode = os.stat(folders[0]).st_mode & 0o777
+        check("GRAB MIDI: its folder is the user's alone", mode == 0o700, "mode %o" % mode)
+
+
+def save_preset(s, check, root):
+    """PRESETS > Save preset..., accepting the dialog's suggested name."""
+    target = os.path.join(root, "MyPatch.quorvexpreset")
+    known = s.display.windows(xui.MENU_NAME)
+    s.ed.click(*centre(PRESETS_BUTTON))
+    menu = xui.wait_menu(s.display, known)
+    if not check("Save preset: the PRESETS menu opens", menu is not None):
+        return
+    xui.pick_menu_row(s.display, menu, 0)
+    dialog = poll(lambda: s.display.windows("^Save preset$"), timeout=15)
+    if not check("Save preset: the save dialog opens", bool(dialog)):
+        s.display.key("Escape")
+        return
+    s.shot("save-dialog", dialog)
+    s.display.key("Return")
+    saved = poll(lambda: os.path.isfile(target), timeout=15)
+    check("Save preset: MyPatch.quorvexpreset is written in the preset folder", saved)
+    closed = poll(lambda: not s.display.windows("^Save preset$"), timeout=10)
+    check("Save preset: the dialog closes", closed)
+    if saved:
+        params, _ = jucecodec.read_params(target)
+        check("Save preset: the file holds the editor's state", len(params) > 40, "%d parameters" % len(params))
 
 
 def run_tour(s, check):

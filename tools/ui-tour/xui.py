@@ -261,7 +261,10 @@ class App:
 
     def start(self, timeout=60):
         poll(lambda: os.access(self.binary, os.X_OK), timeout=300, interval=1)
-        env = dict(self.display.env, HOME=self.home)
+        # A temporary folder of its own too: the MIDI drag file goes there.
+        tmp = os.path.join(self.home, "tmp")
+        os.makedirs(tmp, exist_ok=True)
+        env = dict(self.display.env, HOME=self.home, TMPDIR=tmp)
         for var in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"):
             env.pop(var, None)
         log = open(self.log_path, "ab")
