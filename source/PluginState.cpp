@@ -80,16 +80,27 @@ void QuorvexProcessor::getStateInformation (juce::MemoryBlock& destData)
 // The framework's binary envelope: magic "VC2!", the text's length, the text
 // and a zero byte. Read here rather than with the framework's reader so that
 // the text is checked to be UTF-8 before it reaches the XML parser.
-void QuorvexProcessor::setStateInformation (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> QuorvexProcessor::readStateBlob (const void* data, int sizeInBytes, juce::String& whyNot)
 {
     constexpr juce::uint32 magic = 0x21324356;
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
-        return;
+    {
+        whyNot = "not a saved plug-in state";
+        return {};
+    }
     const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
     if (length <= 0)
-        return;
-    juce::String whyNot;
+    {
+        whyNot = "the saved state is empty";
+        return {};
+    }
     const auto text = juce::addBytesToPointer (data, 8);
-    if (const auto xml = quorvex::parseDocumentText (text, static_cast<size_t> (std::min (sizeInBytes - 8, length)), whyNot))
+    return quorvex::parseDocumentText (text, static_cast<size_t> (std::min (sizeInBytes - 8, length)), whyNot);
+}
+
+void QuorvexProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    juce::String whyNot;
+    if (const auto xml = readStateBlob (data, sizeInBytes, whyNot))
         setFullState (*xml);
 }

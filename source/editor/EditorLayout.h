@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 
 // Where every control of the editor sits, in its own 800 x 540 pixel space.
@@ -192,17 +193,14 @@ inline int switchPosition (const SwitchDef& s, bool hasValue, float raw) noexcep
 
 // Position nearest a drag to y (the cap's centre follows the pointer); a tie
 // goes to the upper position.
-constexpr int switchPositionAt (const SwitchDef& s, int y) noexcept
+inline int switchPositionAt (const SwitchDef& s, int y) noexcept
 {
     const int p = y - s.cap.h / 2;
+    const auto distance = [&] (int position) { return std::abs (p - s.capY[static_cast<size_t> (position)]); };
     int best = 0;
     for (int i = 1; i < s.positions; ++i)
-    {
-        const int d = p - s.capY[static_cast<size_t> (i)];
-        const int bestD = p - s.capY[static_cast<size_t> (best)];
-        if ((d < 0 ? -d : d) < (bestD < 0 ? -bestD : bestD))
+        if (distance (i) < distance (best))
             best = i;
-    }
     return best;
 }
 

@@ -20,15 +20,9 @@ juce::String sectionWord (const SectionDef& s) { return juce::String (s.paramId)
 void QuorvexEditor::mouseMove (const juce::MouseEvent& e)
 {
     const int x = e.x, y = e.y;
-    hoverSwitch = -1;
-    hoverFader = -1;
     showVersion = logoHit (x, y);
-    for (int i = 0; i < static_cast<int> (kFaders.size()); ++i)
-        if (faderAlive (i) && faderHit (kFaders[static_cast<size_t> (i)], x, y))
-            hoverFader = i;
-    for (int k = 0; k < static_cast<int> (kSwitches.size()); ++k)
-        if (const auto& s = kSwitches[static_cast<size_t> (k)]; ! switchHidden (s) && switchHit (s, x, y))
-            hoverSwitch = k;
+    hoverFader = faderAt (x, y);
+    hoverSwitch = switchAt (x, y);
 }
 
 // Leaving the editor leaves nothing under the pointer: no shaded cap and no
@@ -68,15 +62,14 @@ void QuorvexEditor::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    for (int i = 0; i < static_cast<int> (kFaders.size()); ++i)
-        if (faderAlive (i) && faderHit (kFaders[static_cast<size_t> (i)], x, y))
-        {
-            dragFader = i;
-            if (auto* p = param (faderParamId (i)))
-                p->beginChangeGesture();
-            mouseDrag (e); // the fader jumps to the click
-            return;
-        }
+    if (const int i = faderAt (x, y); i >= 0)
+    {
+        dragFader = i;
+        if (auto* p = param (faderParamId (i)))
+            p->beginChangeGesture();
+        mouseDrag (e); // the fader jumps to the click
+        return;
+    }
 
     for (int j = 0; j < static_cast<int> (kKnobs.size()); ++j)
         if (const auto& k = kKnobs[static_cast<size_t> (j)]; knobHit (k, x, y))
@@ -91,13 +84,12 @@ void QuorvexEditor::mouseDown (const juce::MouseEvent& e)
             return;
         }
 
-    for (int k = 0; k < static_cast<int> (kSwitches.size()); ++k)
-        if (const auto& s = kSwitches[static_cast<size_t> (k)]; ! switchHidden (s) && switchHit (s, x, y))
-        {
-            dragSwitch = k;
-            mouseDrag (e); // the switch moves to the position nearest the click
-            return;
-        }
+    if (const int k = switchAt (x, y); k >= 0)
+    {
+        dragSwitch = k;
+        mouseDrag (e); // the switch moves to the position nearest the click
+        return;
+    }
 
     for (int b = 0; b < static_cast<int> (kBtn.size()); ++b)
     {

@@ -88,12 +88,27 @@ const char* QuorvexEditor::faderLabel (int i) const
     return modelIndex() == 1 && f.vazarovLabel != nullptr ? f.vazarovLabel : f.label;
 }
 
+int QuorvexEditor::faderAt (int x, int y) const
+{
+    for (int i = 0; i < static_cast<int> (kFaders.size()); ++i)
+        if (faderAlive (i) && faderHit (kFaders[static_cast<size_t> (i)], x, y))
+            return i;
+    return -1;
+}
+
+int QuorvexEditor::switchAt (int x, int y) const
+{
+    for (int k = 0; k < static_cast<int> (kSwitches.size()); ++k)
+        if (const auto& s = kSwitches[static_cast<size_t> (k)]; ! switchHidden (s) && switchHit (s, x, y))
+            return k;
+    return -1;
+}
+
 bool QuorvexEditor::faderAlive (int i) const
 {
     const auto& f = kFaders[static_cast<size_t> (i)];
-    const juce::String id (f.paramId);
-    // The Vazarov's own controls sit on these faders and stay live in a collapsed section.
-    if (modelIndex() == 1 && (id == "pwm" || id == "mix_sub" || id == "vcf_mod" || id == "vcf_kybd"))
+    // The Vazarov's own controls sit on faders of their own and stay live in a collapsed section.
+    if (modelIndex() == 1 && f.vazarovParamId != nullptr)
         return true;
     if (f.section < 0)
         return true;

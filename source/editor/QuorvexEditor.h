@@ -80,6 +80,9 @@ private:
     bool sectionedSkin() const;
     bool sectionCollapsed (int section) const;
     bool switchHidden (const quorvex::layout::SwitchDef&) const;
+    // The live fader or visible switch under a point, or -1 (hit zones never overlap).
+    int faderAt (int x, int y) const;
+    int switchAt (int x, int y) const;
     const char* faderParamId (int faderIndex) const;
     const char* faderLabel (int faderIndex) const;
     juce::String faderValueText (int faderIndex, float value) const;

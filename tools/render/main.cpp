@@ -46,9 +46,13 @@ int main (int argc, char* argv[])
     if (options->state != juce::File())
     {
         juce::MemoryBlock blob;
-        if (! options->state.loadFileAsData (blob))
+        if (! options->state.loadFileAsData (blob) || blob.getSize() > static_cast<size_t> (quorvex::kMaxPresetFileBytes))
             return failWith ("cannot read state file: " + options->state.getFullPathName());
-        processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+        juce::String whyNot;
+        const auto state = QuorvexProcessor::readStateBlob (blob.getData(), static_cast<int> (blob.getSize()), whyNot);
+        if (state == nullptr)
+            return failWith (options->state.getFullPathName() + ": " + whyNot);
+        processor.setFullState (*state);
     }
 
     if (options->preset != juce::File())
