@@ -2,29 +2,35 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "sequencer/HostTransport.h"
+
 namespace quorvex
 {
-// The host transport as one block sees it.
-struct HostClock
+// What the play head reports, field by field, or nothing when there is no
+// play head or it gives no position for this block.
+inline std::optional<HostPosition> readPlayHead (juce::AudioPlayHead* playHead)
 {
-    bool playing = false;
-    double ppq = 0.0; // position in quarter notes
-    double bpm = 120.0;
-};
-
-// Reads the play head; a missing play head, position, tempo or song position
-// falls back to a stopped transport at 120 BPM and position 0.
-inline HostClock readClock (juce::AudioPlayHead* playHead)
-{
-    HostClock clock;
     if (playHead == nullptr)
-        return clock;
-    if (const auto position = playHead->getPosition())
+        return std::nullopt;
+    const auto position = playHead->getPosition();
+    if (! position)
+        return std::nullopt;
+
+    HostPosition p;
+    const auto toStd = [] (const auto& optional) {
+        using T = std::decay_t<decltype (*optional)>;
+        return optional ? std::optional<T> (*optional) : std::nullopt;
+    };
+    p.playing = position->getIsPlaying();
+    p.ppq = toStd (position->getPpqPosition());
+    p.bpm = toStd (position->getBpm());
+    p.bar = toStd (position->getBarCount());
+    p.timeInSamples = toStd (position->getTimeInSamples());
+    if (const auto sig = position->getTimeSignature())
     {
-        clock.playing = position->getIsPlaying();
-        clock.ppq = position->getPpqPosition().orFallback (0.0);
-        clock.bpm = position->getBpm().orFallback (120.0);
+        p.timeSigNumerator = sig->numerator;
+        p.timeSigDenominator = sig->denominator;
     }
-    return clock;
+    return p;
 }
 } // namespace quorvex

@@ -24,8 +24,7 @@ void QuorvexProcessor::applyEffects (juce::AudioBuffer<float>& buffer)
     const auto& p = controls.values;
     const bool on = p.fx_on > 0.5f;
     const bool synced = p.fx_sync > 0.5f;
-    // The effects follow the host's own tempo, without the 20 BPM floor.
-    const double bpm = std::isfinite (clock.bpm) && clock.bpm > 0.0 ? clock.bpm : 120.0;
+    const double bpm = clock.bpm;
 
     const float targets[4] = {
         quorvex::makeSaturationSettings (p).target,

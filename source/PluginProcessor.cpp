@@ -61,6 +61,7 @@ void QuorvexProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize
     for (auto& v : voices)
         v.prepare();
     lastStep = -1;
+    transport.reset();
 }
 
 void QuorvexProcessor::releaseResources() {}
@@ -183,7 +184,7 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         events.add ({ 0, on ? quorvex::Ev::noteOn : quorvex::Ev::noteOff, key.note, on ? key.velocity : 0 });
     });
 
-    clock = readHostClock();
+    readHostClock (numSamples);
     const bool sequencerRunning = sequencerOn && hostPlaying;
 
     collectMidiEvents (midi, numSamples);
@@ -209,12 +210,16 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         quorvex::applyFinalStage (buffer.getWritePointer (ch), numSamples);
 }
 
-quorvex::HostClock QuorvexProcessor::readHostClock()
+void QuorvexProcessor::readHostClock (int numSamples)
 {
-    const auto c = quorvex::readClock (getPlayHead());
-    hostPlaying = c.playing;
-    blockBpm = juce::jmax (c.bpm, 20.0);
-    return c;
+    const auto position = quorvex::readPlayHead (getPlayHead());
+    // The framework's LV2 wrapper has a position only for blocks in which the
+    // host sent one; elsewhere no position means no transport.
+    if (! position && wrapperType == wrapperType_LV2)
+        clock = transport.carryOn (numSamples, sampleRate);
+    else
+        clock = transport.next (position.value_or (quorvex::HostPosition {}), numSamples, sampleRate);
+    hostPlaying = clock.playing;
 }
 
 void QuorvexProcessor::collectMidiEvents (const juce::MidiBuffer& midi, int numSamples)
@@ -287,7 +292,7 @@ void QuorvexProcessor::clearFinishedVoiceNotes()
 
 void QuorvexProcessor::setUpVoices()
 {
-    voiceSettings = quorvex::makeVoiceBlockSettings (controls, sampleRate, blockBpm);
+    voiceSettings = quorvex::makeVoiceBlockSettings (controls, sampleRate, clock.bpm);
     for (auto& v : voices)
         v.setUpForBlock (voiceSettings);
 

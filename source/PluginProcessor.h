@@ -124,7 +124,7 @@ public:
 
 private:
     // Block stages, in the order processBlock runs them.
-    quorvex::HostClock readHostClock();
+    void readHostClock (int numSamples);
     void collectMidiEvents (const juce::MidiBuffer& midi, int numSamples);
     void updateSequencerRunState (bool running);
     quorvex::ParamSnapshot takeSnapshot() const noexcept;
@@ -178,8 +178,8 @@ private:
     // Per-block values shared by the stages of one processBlock call.
     quorvex::BlockEvents events;
     quorvex::EffectiveControls controls;
-    quorvex::HostClock clock;       // as the play head reported it
-    double blockBpm = 120.0;         // the clock's tempo, at least 20
+    quorvex::TransportFollower transport; // keeps a playing host's position steady
+    quorvex::HostClock clock;             // this block's transport; its tempo is the one every stage uses
     quorvex::VoiceBlockSettings voiceSettings;
     quorvex::MixDownSettings mixSettings;
     quorvex::StepControls stepControls;

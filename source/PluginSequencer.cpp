@@ -33,7 +33,7 @@ void QuorvexProcessor::setUpSequencerBlock (int numSamples, bool running)
     sequencerLength = quorvex::readSeqLength (p.seq_length);
     gateFraction = quorvex::gateFraction (p.seq_gate);
     const double stepQ = quorvex::stepQuarters (p.seq_div);
-    const double samplesPerQuarter = quorvex::samplesPerQuarter (sampleRate, blockBpm);
+    const double samplesPerQuarter = quorvex::samplesPerQuarter (sampleRate, clock.bpm);
     gateLength = quorvex::gateSamples (gateFraction, stepQ, samplesPerQuarter);
 
     if (! running)
@@ -41,7 +41,7 @@ void QuorvexProcessor::setUpSequencerBlock (int numSamples, bool running)
 
     quorvex::StepClockInput in;
     in.ppq = clock.ppq;
-    in.bpm = blockBpm;
+    in.bpm = clock.bpm;
     in.sampleRate = sampleRate;
     in.stepQ = stepQ;
     in.len = sequencerLength;
