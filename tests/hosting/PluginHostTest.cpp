@@ -66,6 +66,15 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& p, const ju
     return nullptr;
 }
 
+// The index of the program the host lists under `name`, or -1.
+int programNamed (juce::AudioProcessor& p, const juce::String& name)
+{
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+        if (p.getProgramName (i) == name)
+            return i;
+    return -1;
+}
+
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -114,6 +123,8 @@ protected:
         home.deleteRecursively();
     }
 
+    // The built plug-in, picked by its bundle path (VST3) or its URI (LV2):
+    // the LV2 search lists every plug-in installed on the machine.
     juce::PluginDescription describe()
     {
         const juce::String formatName = GetParam();
@@ -121,27 +132,43 @@ protected:
         for (auto* f : formats->getFormats())
             if (f->getName() == formatName)
                 format = f;
-        EXPECT_NE (format, nullptr);
         if (format == nullptr)
+        {
+            ADD_FAILURE() << "no " << formatName << " hosting in this build";
             return {};
+        }
 
-        juce::StringArray identifiers;
+        juce::String identifier;
         if (formatName == "VST3")
-            identifiers.add (juce::File (QUORVEX_VST3_BUNDLE).getFullPathName());
+        {
+            identifier = juce::File (QUORVEX_VST3_BUNDLE).getFullPathName();
+        }
         else
-            identifiers = format->searchPathsForPlugins (
+        {
+            const auto uris = format->searchPathsForPlugins (
                 juce::FileSearchPath (juce::File (QUORVEX_LV2_FOLDER).getFullPathName()), true, false);
+            if (! uris.contains (QUORVEX_LV2_URI))
+            {
+                ADD_FAILURE() << QUORVEX_LV2_URI << " is not among the LV2 plug-ins found: " << uris.joinIntoString (", ");
+                return {};
+            }
+            identifier = QUORVEX_LV2_URI;
+        }
 
         juce::OwnedArray<juce::PluginDescription> found;
-        for (const auto& id : identifiers)
-            format->findAllTypesForFile (found, id);
-        EXPECT_EQ (found.size(), 1) << formatName << " in " << identifiers.joinIntoString (", ");
-
-        return found.isEmpty() ? juce::PluginDescription() : *found[0];
+        format->findAllTypesForFile (found, identifier);
+        if (found.size() != 1)
+        {
+            ADD_FAILURE() << formatName << ": " << found.size() << " plug-ins in " << identifier;
+            return {};
+        }
+        return *found[0];
     }
 
     std::unique_ptr<juce::AudioPluginInstance> load (const juce::PluginDescription& description)
     {
+        if (description.fileOrIdentifier.isEmpty())
+            return nullptr;
         juce::String error;
         auto instance = formats->createPluginInstance (description, kRate, kBlock, error);
         EXPECT_NE (instance, nullptr) << error;
@@ -177,6 +204,50 @@ protected:
         return out;
     }
 
+    // Two seconds of the test's notes with the grit set to 0 through the host.
+    static juce::AudioBuffer<float> playWithoutGrit (juce::AudioPluginInstance& plugin)
+    {
+        auto* grit = parameterNamed (plugin, "Grit (noise floor)");
+        if (grit == nullptr)
+        {
+            ADD_FAILURE() << "no grit parameter";
+            return {};
+        }
+        grit->setValueNotifyingHost (0.0f);
+        return play (plugin, 2.0);
+    }
+
+    // The largest difference from the renderer given the same notes, tempo
+    // and blocks, plus `options` (loaded before the grit is set to 0).
+    static float differenceFromRenderer (const juce::AudioBuffer<float>& hosted, const juce::StringArray& options)
+    {
+        const auto wav = home.getChildFile ("reference.wav");
+        juce::StringArray args { "-o", wav.getFullPathName(), "--seconds", "2", "--block", "512", "--bpm", "120" };
+        args.addArray (options);
+        args.addArray ({ "--set", "grit=0", "--note", "60:110:0.5:1", "--note", "64:110:2.5:0.41666666666666667" });
+        if (runRenderer (args).isEmpty())
+        {
+            ADD_FAILURE() << "the renderer failed: " << args.joinIntoString (" ");
+            return 1.0f;
+        }
+
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (wav), true));
+        if (reader == nullptr || reader->lengthInSamples != hosted.getNumSamples() || hosted.getNumChannels() != 2)
+        {
+            ADD_FAILURE() << "the renderer's output does not match the hosted render's length";
+            return 1.0f;
+        }
+        juce::AudioBuffer<float> reference (2, static_cast<int> (reader->lengthInSamples));
+        reader->read (&reference, 0, reference.getNumSamples(), 0, true, true);
+
+        float worst = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < hosted.getNumSamples(); ++i)
+                worst = std::max (worst, std::abs (hosted.getSample (ch, i) - reference.getSample (ch, i)));
+        return worst;
+    }
+
     static inline juce::File home;
     static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> runtime;
     static inline std::unique_ptr<juce::AudioPluginFormatManager> formats;
@@ -197,7 +268,9 @@ TEST_P (HostedPlugin, DescribesItselfLikeTheProcessor)
     ASSERT_NE (plugin, nullptr);
     EXPECT_TRUE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
-    EXPECT_EQ (plugin->getNumPrograms(), 128);
+    // The VST3 has the 128 programs; the LV2 lists the bundle's presets, the
+    // 42 factory presets.
+    EXPECT_EQ (plugin->getNumPrograms(), juce::String (GetParam()) == "VST3" ? 128 : 42);
 
     // Hosts add parameters of their own (bypass, program, MIDI controllers):
     // each of ours must be there exactly once.
@@ -223,30 +296,9 @@ TEST_P (HostedPlugin, PlaysTheSequencerAndMatchesTheRendererSampleForSample)
 {
     auto plugin = load (describe());
     ASSERT_NE (plugin, nullptr);
-    auto* grit = parameterNamed (*plugin, "Grit (noise floor)");
-    ASSERT_NE (grit, nullptr);
-    grit->setValueNotifyingHost (0.0f);
-    const auto hosted = play (*plugin, 2.0);
+    const auto hosted = playWithoutGrit (*plugin);
     EXPECT_GT (hosted.getMagnitude (0, 0, hosted.getNumSamples()), 0.05f) << "the default preset's sequence plays";
-
-    // The same input through the command-line renderer, in this process's home.
-    const auto wav = home.getChildFile ("reference.wav");
-    ASSERT_TRUE (runRenderer ({ "-o", wav.getFullPathName(), "--seconds", "2", "--block", "512", "--bpm", "120", "--set",
-                                "grit=0", "--note", "60:110:0.5:1", "--note", "64:110:2.5:0.41666666666666667" })
-                     .isNotEmpty());
-
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (wav), true));
-    ASSERT_NE (reader, nullptr);
-    juce::AudioBuffer<float> reference (2, static_cast<int> (reader->lengthInSamples));
-    reader->read (&reference, 0, reference.getNumSamples(), 0, true, true);
-    ASSERT_EQ (reference.getNumSamples(), hosted.getNumSamples());
-
-    float worst = 0.0f;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < hosted.getNumSamples(); ++i)
-            worst = std::max (worst, std::abs (hosted.getSample (ch, i) - reference.getSample (ch, i)));
-    EXPECT_EQ (worst, 0.0f);
+    EXPECT_EQ (differenceFromRenderer (hosted, {}), 0.0f);
 }
 
 TEST_P (HostedPlugin, StateRestoresIntoASecondInstanceAndProgramsSwitch)
@@ -255,8 +307,13 @@ TEST_P (HostedPlugin, StateRestoresIntoASecondInstanceAndProgramsSwitch)
     auto first = load (d);
     auto second = load (d);
     ASSERT_TRUE (first != nullptr && second != nullptr);
+    auto* cutoff = parameterNamed (*first, "Cutoff");
+    auto* restoredCutoff = parameterNamed (*second, "Cutoff");
+    auto* poly = parameterNamed (*first, "Polyphonic Mode");
+    auto* model = parameterNamed (*first, "Model");
+    ASSERT_TRUE (cutoff != nullptr && restoredCutoff != nullptr && poly != nullptr && model != nullptr);
 
-    parameterNamed (*first, "Cutoff")->setValueNotifyingHost (0.8f);
+    cutoff->setValueNotifyingHost (0.8f);
     play (*first, 0.05);
     juce::MemoryBlock saved;
     first->getStateInformation (saved);
@@ -268,24 +325,52 @@ TEST_P (HostedPlugin, StateRestoresIntoASecondInstanceAndProgramsSwitch)
     second->getStateInformation (again);
     EXPECT_EQ (again, saved);
 
-    EXPECT_NEAR (parameterNamed (*second, "Cutoff")->getValue(), 0.8f, 1e-6f);
+    EXPECT_NEAR (restoredCutoff->getValue(), 0.8f, 1e-6f);
 
-    // Program 8 of the factory set is the poly "202 - Classic Juno Chords";
-    // a program request reaches the plug-in with the next block and loads on
-    // the message thread.
-    EXPECT_EQ (first->getNumPrograms(), 128);
-    if (juce::String (GetParam()) == "VST3") // LV2 lists the presets its bundle describes
+    // "202 - Classic Juno Chords" is a poly preset; a program request
+    // reaches the VST3 with the next block and loads on the message thread.
+    if (juce::String (GetParam()) == "VST3")
         EXPECT_EQ (first->getProgramName (29), "303 - Subtle Acc");
-    int juno = -1;
-    for (int i = 0; i < first->getNumPrograms() && juno < 0; ++i)
-        juno = first->getProgramName (i) == "202 - Classic Juno Chords" ? i : -1;
+    const int juno = programNamed (*first, "202 - Classic Juno Chords");
     ASSERT_GE (juno, 0);
     first->setCurrentProgram (juno);
     play (*first, 0.05);
     pumpMessages (300);
     play (*first, 0.05);
-    EXPECT_EQ (parameterNamed (*first, "Polyphonic Mode")->getValue(), 1.0f);
-    EXPECT_EQ (parameterNamed (*first, "Model")->getCurrentValueAsText(), "MC-202");
+    EXPECT_EQ (poly->getValue(), 1.0f);
+    EXPECT_EQ (model->getCurrentValueAsText(), "MC-202");
+}
+
+// User presets that sort before the factory ones must not shift what a
+// preset chosen from the host's list loads: the plug-in ends up in exactly
+// the state the renderer reaches by loading the same preset file.
+// User presets that sort before the factory ones must not shift what a
+// preset chosen from the host's list loads: the plug-in then plays exactly
+// what the renderer plays after loading the same preset file.
+TEST_P (HostedPlugin, AFactoryPresetFromTheHostListLoadsThatPresetBesideUserPresets)
+{
+    const juce::File factory (QUORVEX_FACTORY_PRESETS);
+    const auto root = home.getChildFile ("Documents/Quorvex Presets");
+    const juce::File userPresets[] = { root.getChildFile ("AAA/Aaa First.quorvexpreset"),
+                                       root.getChildFile ("000 Loose.quorvexpreset") };
+    for (const auto& user : userPresets)
+    {
+        ASSERT_TRUE (user.getParentDirectory().createDirectory());
+        ASSERT_TRUE (factory.getChildFile ("Sequences/303 - Subtle Acc.quorvexpreset").copyFileTo (user));
+    }
+
+    auto plugin = load (describe());
+    ASSERT_NE (plugin, nullptr);
+    const int classy = programNamed (*plugin, "303 - Classy");
+    ASSERT_GE (classy, 0);
+    plugin->setCurrentProgram (classy);
+    pumpMessages (300);
+    const auto hosted = playWithoutGrit (*plugin);
+    EXPECT_EQ (differenceFromRenderer (hosted, { "--preset", factory.getChildFile ("Monosynth/303 - Classy.quorvexpreset").getFullPathName() }),
+               0.0f);
+
+    for (const auto& user : userPresets)
+        user.deleteFile();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("VST3", "LV2"),
