@@ -1,5 +1,5 @@
 # Runs the renderer with bad arguments: it must exit with status 2 and say
-# what is wrong in exactly one line on stderr.
+# what is wrong in exactly one line on stderr (matching EXPECT when given).
 string(REPLACE "|" ";" args "${ARGS}")
 execute_process(COMMAND ${RENDER} ${args} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 2)
@@ -9,5 +9,8 @@ string(STRIP "${err}" err)
 string(FIND "${err}" "\n" newline)
 if(NOT newline EQUAL -1 OR NOT err MATCHES "^quorvex-render: ")
     message(FATAL_ERROR "expected one 'quorvex-render: ...' line, got:\n${err}")
+endif()
+if(DEFINED EXPECT AND NOT err MATCHES "${EXPECT}")
+    message(FATAL_ERROR "expected the message to match '${EXPECT}', got:\n${err}")
 endif()
 message(STATUS "${err}")

@@ -72,7 +72,10 @@ void MidiSchedule::fillBlock (juce::MidiBuffer& midi, juce::int64 blockStart, in
     while (nextIndex < sequence.getNumEvents())
     {
         const auto& message = sequence.getEventPointer (nextIndex)->message;
-        const double time = std::floor (message.getTimeStamp());
+        // The nearest sample, halves up: a time that is a whole number of
+        // samples in decimal (1.15 quarter notes at 120 BPM is 27600) lands
+        // there even when its binary value falls a hair short.
+        const double time = std::floor (message.getTimeStamp() + 0.5);
         if (time >= blockEnd)
             break;
         const auto offset = static_cast<int> (juce::jmax (0.0, time - static_cast<double> (blockStart)));

@@ -28,6 +28,18 @@ std::optional<int> parseWhole (const juce::String& text)
     return static_cast<int> (*value);
 }
 
+// 0..4294967295, digits only: no sign, no fraction, no exponent.
+std::optional<juce::uint32> parseSeed (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || trimmed.length() > 10 || ! trimmed.containsOnly ("0123456789"))
+        return std::nullopt;
+    const auto value = trimmed.getLargeIntValue();
+    if (value > 4294967295LL)
+        return std::nullopt;
+    return static_cast<juce::uint32> (value);
+}
+
 std::optional<QuickNote> parseQuickNote (const juce::String& text)
 {
     const auto parts = juce::StringArray::fromTokens (text, ":", "");
@@ -54,7 +66,8 @@ juce::int64 RenderOptions::totalSamples() const
 juce::String usageText()
 {
     return "usage: quorvex-render -o FILE.wav [options]\n"
-           "       (-o may be left out with --editor-png or --save-preset: nothing is rendered then)\n"
+           "       quorvex-render --all-presets DIR [options]\n"
+           "       (-o may be left out with --editor-png, --save-preset or --dump-banks: nothing is rendered then)\n"
            "  -o FILE.wav              output file (32-bit float WAV)\n"
            "  --channels 1|2           output channels (default 2)\n"
            "  --sample-rate R          sample rate in Hz, 22050..192000 (default 48000)\n"
@@ -64,16 +77,30 @@ juce::String usageText()
            "  --transport play|stop|none  host transport (default play)\n"
            "  --start-ppq Q            transport start position in quarter notes (default 0)\n"
            "  --state FILE             restore a host state blob before everything else\n"
-           "  --preset FILE            load a preset file before the --set options\n"
-           "  --save-preset FILE       save the state after rendering as a preset file\n"
+           "  --preset NAME|FILE       load a preset before the --set options: a name from the preset list\n"
+           "                           (exact, else ignoring case), or a preset file\n"
+           "  --program N              load entry N of the preset list (the host's program N)\n"
+           "  --list-presets           print the preset list (index, Folder/Name) and exit\n"
+           "  --save-preset FILE       save the state after rendering as a preset file (also --save-state)\n"
            "  --set ID=VALUE           set a parameter's raw value or choice label (repeatable)\n"
            "  --midi FILE.mid          play a Standard MIDI File, all tracks merged\n"
            "  --note N:VEL:START:LEN   play a note, times in quarter notes (repeatable)\n"
-           "  --seed N                 seed the grit noise and the pattern generator\n"
-           "  --generate               generate a new pattern set before rendering\n"
+           "                           (--note and --midi events go to the nearest sample, halves up)\n"
+           "  --seed N                 seed the grit noise and the pattern generator, 0..4294967295;\n"
+           "                           applied after the state, preset, --banks and --set options, when\n"
+           "                           the default preset has already been loaded, and before --regenerate\n"
+           "  --banks B64|@FILE        load a pattern image (2064 bytes, standard Base64)\n"
+           "  --regenerate K           generate a new pattern set K times before rendering\n"
+           "  --generate               the same as --regenerate 1\n"
+           "  --dump-banks             print the pattern image as one line of Base64 at the end\n"
            "  --export-midi FILE.mid   write the sequencer pattern as a MIDI file after rendering\n"
            "  --editor-png FILE.png    draw the editor for the final state\n"
            "  --ui-scale P             editor picture zoom in percent, 50..200 (default: the state's)\n"
+           "  --spectrogram FILE.png   draw a spectrogram of the render (1200 x 500)\n"
+           "  --all-presets DIR        render every preset of the list to DIR/Folder/Name.wav (and\n"
+           "                           DIR/Folder/Name.mid for sequence presets); presets without the\n"
+           "                           sequencer play a fixed bass riff\n"
+           "  --spectrograms           with --all-presets: DIR/Folder/Name.png as well\n"
            "  --list-params            print the parameters and exit\n";
 }
 
@@ -210,10 +237,60 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
             const auto v = needValue();
             if (! v)
                 return std::nullopt;
-            const auto n = parseWhole (*v);
+            const auto n = parseSeed (*v);
             if (! n)
-                return fail ("seed (a whole number)", *v);
+                return fail ("seed (a whole number 0..4294967295)", *v);
             options.seed = *n;
+        }
+        else if (arg == "--banks")
+        {
+            const auto v = needValue();
+            if (! v)
+                return std::nullopt;
+            if (v->trim().isEmpty() || *v == "@")
+                return fail ("pattern image (Base64 or @FILE)", *v);
+            options.banks = *v;
+        }
+        else if (arg == "--regenerate")
+        {
+            const auto v = needValue();
+            if (! v)
+                return std::nullopt;
+            const auto n = parseWhole (*v);
+            if (! n || *n < 0 || *n > 100000)
+                return fail ("regeneration count (0..100000)", *v);
+            options.regenerate = *n;
+        }
+        else if (arg == "--dump-banks")
+        {
+            options.dumpBanks = true;
+        }
+        else if (arg == "--list-presets")
+        {
+            options.listPresets = true;
+        }
+        else if (arg == "--program")
+        {
+            const auto v = needValue();
+            if (! v)
+                return std::nullopt;
+            const auto n = parseWhole (*v);
+            if (! n || *n < 0 || *n > 127)
+                return fail ("program (0..127)", *v);
+            options.program = *n;
+        }
+        else if (arg == "--spectrogram" || arg == "--all-presets")
+        {
+            const auto v = needValue();
+            if (! v)
+                return std::nullopt;
+            if (v->isEmpty())
+                return fail (arg == "--spectrogram" ? "spectrogram file" : "preset render folder", *v);
+            (arg == "--spectrogram" ? options.spectrogram : options.allPresets) = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
+        }
+        else if (arg == "--spectrograms")
+        {
+            options.spectrograms = true;
         }
         else if (arg == "--state" || arg == "--editor-png")
         {
@@ -234,18 +311,27 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
                 return fail ("UI scale (50..200)", *v);
             options.uiScale = *n;
         }
-        else if (arg == "--preset" || arg == "--save-preset")
+        else if (arg == "--preset")
+        {
+            const auto v = needValue();
+            if (! v)
+                return std::nullopt;
+            if (v->trim().isEmpty())
+                return fail ("preset (a name or a file)", *v);
+            options.preset = *v;
+        }
+        else if (arg == "--save-preset" || arg == "--save-state")
         {
             const auto v = needValue();
             if (! v)
                 return std::nullopt;
             if (v->isEmpty())
                 return fail ("preset file", *v);
-            (arg == "--preset" ? options.preset : options.savePreset) = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
+            options.savePreset = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
         }
         else if (arg == "--generate")
         {
-            options.generate = true;
+            options.regenerate = std::max (options.regenerate, 1);
         }
         else if (arg == "--export-midi")
         {
@@ -285,10 +371,34 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
         error = "give either --seconds or --beats, not both";
         return std::nullopt;
     }
-    if (! haveOutput && ! options.listParams && ! options.showHelp && options.editorPng == juce::File()
-        && options.savePreset == juce::File())
+    if (options.preset.isNotEmpty() && options.program)
     {
-        error = "no output file given (-o FILE.wav, --editor-png or --save-preset)";
+        error = "give either --preset or --program, not both";
+        return std::nullopt;
+    }
+    const bool batch = options.allPresets != juce::File();
+    if (batch && (haveOutput || options.preset.isNotEmpty() || options.program || options.spectrogram != juce::File()
+                  || options.savePreset != juce::File() || options.exportMidi != juce::File()
+                  || options.editorPng != juce::File() || options.dumpBanks))
+    {
+        error = "--all-presets names its own files: leave out -o, --preset, --program, --spectrogram, --save-preset, "
+                "--export-midi, --editor-png and --dump-banks";
+        return std::nullopt;
+    }
+    if (options.spectrograms && ! batch)
+    {
+        error = "--spectrograms goes with --all-presets (for one render: --spectrogram FILE.png)";
+        return std::nullopt;
+    }
+    if (options.spectrogram != juce::File() && ! haveOutput)
+    {
+        error = "--spectrogram needs a render (-o FILE.wav)";
+        return std::nullopt;
+    }
+    if (! haveOutput && ! batch && ! options.listParams && ! options.listPresets && ! options.showHelp
+        && options.editorPng == juce::File() && options.savePreset == juce::File() && ! options.dumpBanks)
+    {
+        error = "no output file given (-o FILE.wav, --all-presets, --editor-png, --save-preset or --dump-banks)";
         return std::nullopt;
     }
     return options;

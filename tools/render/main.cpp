@@ -1,11 +1,13 @@
 // quorvex-render: hosts the synthesizer without a display, like a DAW would,
 // and renders MIDI and the sequencer to a WAV file.
 
+#include "AllPresets.h"
 #include "EditorPicture.h"
+#include "PresetChoice.h"
 #include "RenderOptions.h"
 #include "RenderSession.h"
-
-#include "presets/PresetLibrary.h"
+#include "Spectrogram.h"
+#include "StartingState.h"
 
 #include <iostream>
 
@@ -35,6 +37,8 @@ int main (int argc, char* argv[])
     }
 
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    // The first processor unpacks the factory presets on first use, so it
+    // exists before the preset list is read.
     QuorvexProcessor processor;
 
     if (options->listParams)
@@ -42,36 +46,21 @@ int main (int argc, char* argv[])
         std::cout << quorvex::render::describeParameters (processor);
         return 0;
     }
-
-    if (options->state != juce::File())
+    if (options->listPresets)
     {
-        juce::MemoryBlock blob;
-        if (! options->state.loadFileAsData (blob) || blob.getSize() > static_cast<size_t> (quorvex::kMaxPresetFileBytes))
-            return failWith ("cannot read state file: " + options->state.getFullPathName());
-        juce::String whyNot;
-        const auto state = QuorvexProcessor::readStateBlob (blob.getData(), static_cast<int> (blob.getSize()), whyNot);
-        if (state == nullptr)
-            return failWith (options->state.getFullPathName() + ": " + whyNot);
-        processor.setFullState (*state);
+        std::cout << quorvex::render::describePresets();
+        return 0;
     }
+    if (options->allPresets != juce::File())
+        return quorvex::render::renderAllPresets (*options) == 0 ? 0 : 1;
 
-    if (options->preset != juce::File())
-    {
-        juce::String whyNot;
-        const auto preset = quorvex::readPresetFile (options->preset, whyNot);
-        if (preset == nullptr)
-            return failWith (whyNot);
-        processor.setFullState (*preset);
-    }
-
-    for (const auto& setting : options->settings)
-        if (! quorvex::render::applyParameterSetting (processor, setting, error))
-            return failWith (error);
-
-    if (options->seed)
-        processor.seedRandomness (*options->seed);
-    if (options->generate)
-        processor.generateRequest = true;
+    juce::File preset;
+    if (options->preset.isNotEmpty() && ! quorvex::render::choosePreset (options->preset, preset, error))
+        return failWith (error);
+    if (options->program && ! quorvex::render::choosePresetByIndex (*options->program, preset, error))
+        return failWith (error);
+    if (! quorvex::render::applyStartingState (processor, *options, preset, error))
+        return failWith (error);
 
     quorvex::render::RenderResult result;
     const bool renderAudio = options->output != juce::File();
@@ -93,9 +82,19 @@ int main (int argc, char* argv[])
                                                   options->uiScale.value_or (processor.uiScale.load()), error))
         return failWith (error);
 
+    if (options->spectrogram != juce::File())
+    {
+        const auto title = preset != juce::File() ? quorvex::render::presetLabel (preset) : options->output.getFileName();
+        if (! quorvex::render::writeSpectrogram (options->output, options->spectrogram, title, error))
+            return failWith (error);
+    }
+
     // Rendering does not need the preset folder, but the user should know.
     if (processor.presetProblem.isNotEmpty())
         std::cerr << "quorvex-render: warning: " << processor.presetProblem << std::endl;
+
+    if (options->dumpBanks)
+        std::cout << quorvex::render::patternImageBase64 (processor) << std::endl;
 
     if (! renderAudio)
     {
