@@ -11,7 +11,10 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     libx11-dev libxext-dev libxrandr-dev libxrender-dev libxinerama-dev libxcursor-dev
     libgtest-dev libbenchmark-dev libexpat1-dev
+    libjack-jackd2-dev
+    jackd2 python3-jack-client python3-numpy xvfb xauth
     lilv-utils
+    ardour
     "$@"
 )
 
