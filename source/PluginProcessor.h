@@ -72,6 +72,9 @@ public:
     // thread, or whichever thread the host saves and restores state on.
     std::unique_ptr<juce::XmlElement> getFullState();
     void setFullState (const juce::XmlElement& xml);
+    // Restores a state document from a host's stored bytes (as read by
+    // readStateBlob): the document, and the program it started from.
+    void setHostState (juce::XmlElement& xml);
     // The state document inside the bytes a host stores, or nothing (whyNot
     // then says why) when they hold none.
     static std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInBytes, juce::String& whyNot);

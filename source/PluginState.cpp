@@ -8,6 +8,8 @@
 
 namespace
 {
+const juce::String kProgramAttribute { "program" };
+
 // Reads a leading decimal integer the way the C library's atoi does
 // (leading white space, an optional sign, digits; 0 without digits), but
 // saturating instead of overflowing.
@@ -68,13 +70,28 @@ void QuorvexProcessor::setFullState (const juce::XmlElement& document)
     }
 }
 
+// The host's copy also names the program the state started from, so that a
+// host which selects that program again when it reopens a session (one DAW
+// restores a VST3's program parameter along with its state) does not load
+// the preset over the user's later changes. Preset files do not carry it.
 void QuorvexProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (const auto xml = getFullState())
     {
+        xml->setAttribute (kProgramAttribute, currentProgram.load());
         destData.reset();
         copyXmlToBinary (*xml, destData);
     }
+}
+
+void QuorvexProcessor::setHostState (juce::XmlElement& xml)
+{
+    // A program request still waiting is older than this state: drop it.
+    pendingProgram.exchange (-1);
+    if (const auto* program = findAttribute (xml, kProgramAttribute))
+        currentProgram.store (juce::jlimit (0, getNumPrograms() - 1, parseLeadingInt (*program)));
+    xml.removeAttribute (kProgramAttribute);
+    setFullState (xml);
 }
 
 // The framework's binary envelope: magic "VC2!", the text's length, the text
@@ -102,5 +119,5 @@ void QuorvexProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     juce::String whyNot;
     if (const auto xml = readStateBlob (data, sizeInBytes, whyNot))
-        setFullState (*xml);
+        setHostState (*xml);
 }

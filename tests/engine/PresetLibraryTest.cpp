@@ -223,6 +223,43 @@ TEST (Programs, RequestsLoadByListIndexOnTheMessageThread)
     EXPECT_EQ (processor.programChangeCount.load(), 2);
 }
 
+// A host that reopens a session may select the program the state came from
+// again, before or after restoring the state (one DAW does so for a VST3):
+// the user's changes made after picking the program must survive either way.
+TEST (Programs, ReselectingTheStatesProgramKeepsTheSavedChanges)
+{
+    freshFactoryFolder();
+    juce::MemoryBlock saved;
+    {
+        QuorvexProcessor processor;
+        processor.setCurrentProgram (3); // "303 - Classy"
+        processor.handleAsyncUpdate();
+        auto* cutoff = processor.parameters.getParameter ("vcf_freq");
+        cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (1.25f));
+        processor.getStateInformation (saved);
+    }
+    for (const bool programFirst : { true, false })
+    {
+        QuorvexProcessor processor;
+        if (programFirst)
+            processor.setCurrentProgram (3);
+        processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        if (! programFirst)
+            processor.setCurrentProgram (3);
+        processor.servicePendingProgram();
+        EXPECT_EQ (processor.getCurrentProgram(), 3) << programFirst;
+        EXPECT_EQ (processor.parameters.getRawParameterValue ("vcf_freq")->load(), 1.25f) << programFirst;
+        EXPECT_FALSE (processor.getFullState()->hasAttribute ("program")) << "preset documents name no program";
+    }
+
+    // Another program after the restore still loads.
+    QuorvexProcessor processor;
+    processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    processor.setCurrentProgram (8); // "202 - Classic Juno Chords"
+    processor.servicePendingProgram();
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("poly")->load(), 1.0f);
+}
+
 namespace
 {
 struct Listening

@@ -23,7 +23,7 @@ bool applyStateBlob (QuorvexProcessor& processor, const juce::File& file, juce::
         error = file.getFullPathName() + ": " + whyNot;
         return false;
     }
-    processor.setFullState (*state);
+    processor.setHostState (*state);
     return true;
 }
 
