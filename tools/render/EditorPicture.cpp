@@ -1,5 +1,7 @@
 #include "EditorPicture.h"
 
+#include "PngFile.h"
+
 #include <memory>
 
 namespace quorvex::render
@@ -16,14 +18,6 @@ bool writeEditorPicture (QuorvexProcessor& processor, const juce::File& png, int
         editor->paintEntireComponent (g, true);
     }
 
-    png.deleteFile();
-    juce::FileOutputStream out (png);
-    juce::PNGImageFormat format;
-    if (! out.openedOk() || ! format.writeImageToStream (image, out))
-    {
-        error = "cannot write editor picture: " + png.getFullPathName();
-        return false;
-    }
-    return true;
+    return writePngFile (image, png, "editor picture", error);
 }
 } // namespace quorvex::render

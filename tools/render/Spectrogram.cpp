@@ -1,5 +1,7 @@
 #include "Spectrogram.h"
 
+#include "PngFile.h"
+
 #include "BinaryData.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -169,14 +171,6 @@ bool writeSpectrogram (const juce::File& wav, const juce::File& png, const juce:
     }
     drawAxes (g, title, static_cast<double> (reader->lengthInSamples) / reader->sampleRate);
 
-    png.deleteFile();
-    juce::FileOutputStream out (png);
-    juce::PNGImageFormat pngFormat;
-    if (! out.openedOk() || ! pngFormat.writeImageToStream (image, out))
-    {
-        error = "cannot write spectrogram: " + png.getFullPathName();
-        return false;
-    }
-    return true;
+    return writePngFile (image, png, "spectrogram", error);
 }
 } // namespace quorvex::render
