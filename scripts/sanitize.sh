@@ -12,7 +12,8 @@ common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_BUILD_BENCHMARKS=OF
 # Address and undefined behaviour: the whole suite.
 cmake -S . -B build-asan "${common[@]}" -DQUORVEX_SANITIZE=address,undefined
 cmake --build build-asan --parallel "$(nproc)" --target \
-    quorvex_unit_tests quorvex_engine_tests quorvex_realtime_tests quorvex_sequencer_alloc_tests quorvex-render
+    quorvex_unit_tests quorvex_engine_tests quorvex_realtime_tests quorvex_sequencer_alloc_tests quorvex_render_tests \
+    quorvex-render
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"
 
