@@ -52,9 +52,7 @@ std::unique_ptr<juce::XmlElement> QuorvexProcessor::getFullState()
 
 void QuorvexProcessor::setFullState (const juce::XmlElement& document)
 {
-    // A repeated attribute would be applied from its first copy but saved
-    // from its last: keep only the first.
-    const auto cleaned = quorvex::withoutRepeatedAttributes (document);
+    const auto cleaned = quorvex::cleanedDocument (document);
     const auto& xml = *cleaned;
     parameters.replaceState (juce::ValueTree::fromXml (xml));
 

@@ -60,7 +60,45 @@ std::unique_ptr<juce::XmlElement> parseDocumentText (const void* data, size_t si
     return nullptr;
 }
 
-std::unique_ptr<juce::XmlElement> withoutRepeatedAttributes (const juce::XmlElement& element)
+namespace
+{
+// A parameter's value that reads as a number with an exponent of five or more digits
+// (leading zeros aside), far outside a float's range, becomes "1e308",
+// "-1e308" or "0"; anything else is returned as it is.
+juce::String withReadableExponent (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (p.isWhitespace())
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    bool nonZeroMantissa = false, anyDigit = false;
+    for (; p.isDigit() || *p == '.'; ++p)
+    {
+        anyDigit = anyDigit || p.isDigit();
+        nonZeroMantissa = nonZeroMantissa || (p.isDigit() && *p != '0');
+    }
+    if (! anyDigit || (*p != 'e' && *p != 'E'))
+        return text;
+    ++p;
+    const bool negativeExponent = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    while (*p == '0')
+        ++p;
+    int digits = 0;
+    for (; p.isDigit(); ++p)
+        ++digits;
+    if (digits < 5)
+        return text;
+    if (! nonZeroMantissa || negativeExponent)
+        return "0";
+    return negative ? "-1e308" : "1e308";
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> cleanedDocument (const juce::XmlElement& element)
 {
     if (element.isTextElement())
         return std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (element.getText()));
@@ -68,9 +106,11 @@ std::unique_ptr<juce::XmlElement> withoutRepeatedAttributes (const juce::XmlElem
     auto copy = std::make_unique<juce::XmlElement> (element.getTagName());
     for (int i = 0; i < element.getNumAttributes(); ++i)
         if (! copy->hasAttribute (element.getAttributeName (i)))
-            copy->setAttribute (element.getAttributeName (i), element.getAttributeValue (i));
+            copy->setAttribute (element.getAttributeName (i),
+                                element.getAttributeName (i) == "value" ? withReadableExponent (element.getAttributeValue (i))
+                                                                         : element.getAttributeValue (i));
     for (const auto* child : element.getChildIterator())
-        copy->addChildElement (withoutRepeatedAttributes (*child).release());
+        copy->addChildElement (cleanedDocument (*child).release());
     return copy;
 }
 } // namespace quorvex

@@ -15,7 +15,10 @@ namespace quorvex
 // declaration; whyNot then says which.
 std::unique_ptr<juce::XmlElement> parseDocumentText (const void* data, size_t size, juce::String& whyNot);
 
-// A copy in which every element keeps only the first of any attributes that
-// share a name, so that what is applied and what is saved back agree.
-std::unique_ptr<juce::XmlElement> withoutRepeatedAttributes (const juce::XmlElement& element);
+// A copy that is safe to hand to the framework: every element keeps only the
+// first of any attributes that share a name (so that what is applied and what
+// is saved back agree), and a parameter value whose exponent has more digits
+// than the framework's number reader can hold (it overflows) is replaced by
+// what it stands for, the largest number there is or 0.
+std::unique_ptr<juce::XmlElement> cleanedDocument (const juce::XmlElement& element);
 } // namespace quorvex

@@ -299,3 +299,29 @@ TEST (StateDocument, RepeatedAttributesKeepTheFirstAndSurviveARoundTrip)
     EXPECT_EQ (raw (second, "vcf_res"), 2.0f);
     EXPECT_EQ (second.getFullState()->toString(), saved);
 }
+
+// The framework's number reader overflows on exponents of ten or more digits;
+// such values mean the largest number there is, or 0, and load as the
+// parameter's maximum or minimum.
+TEST (StateDocument, ValuesWithHugeExponentsLoadAsTheirLimits)
+{
+    const struct
+    {
+        const char* text;
+        float expected;
+    } cases[] = {
+        { "4.66666E6507720947", 10.0f },  { "-3e+99999999999", 0.0f }, { "2.5e-12345678901", 0.0f },
+        { "0e123456789012", 0.0f },       { "7.5e00000000000000", 7.5f }, { "1.25E0", 1.25f },
+    };
+    for (const auto& c : cases)
+    {
+        QuorvexProcessor processor;
+        auto text = processor.getFullState()->toString();
+        const auto at = text.indexOf ("<PARAM id=\"vcf_res\" value=\"");
+        ASSERT_GE (at, 0);
+        const auto end = text.indexOf (at, "/>");
+        text = text.replaceSection (at, end - at, juce::String ("<PARAM id=\"vcf_res\" value=\"") + c.text + "\"");
+        processor.setFullState (*juce::parseXML (text));
+        EXPECT_EQ (raw (processor, "vcf_res"), c.expected) << c.text;
+    }
+}
