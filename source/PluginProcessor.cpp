@@ -25,8 +25,6 @@ QuorvexProcessor::QuorvexProcessor()
         paramValues[i] = parameters.getRawParameterValue (quorvex::kSnapshotFields[i].id);
         jassert (paramValues[i] != nullptr);
     }
-    portaValue = parameters.getRawParameterValue ("porta");
-    accentAmountValue = parameters.getRawParameterValue ("mix_acc");
 
     banks.generate (0.0f);
     patterns.publish (banks);
@@ -171,8 +169,9 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const int numSamples = buffer.getNumSamples();
     buffer.clear();
 
-    // Every parameter is read once, here; no step of the block sees a value
-    // older than the block's start.
+    // Every parameter is read here, at the block's start; only the note start
+    // (portamento, accent amount) and a step's tie (pattern length) read
+    // theirs again when they happen.
     controls = quorvex::applySectionSwitches (takeSnapshot());
     patterns.applyPending (banks);
     runGenerateCheck();
@@ -402,7 +401,11 @@ void QuorvexProcessor::noteOn (int voiceIndex, int note, bool slide, bool accent
     v.targetFreq = quorvex::notePitchHz (note);
     v.age = ++noteCounter;
 
-    const float porta = portaValue->load (std::memory_order_relaxed);
+    // Portamento and the accent amount are read when the note starts, not
+    // from the block's snapshot: a change takes effect from the next note on.
+    static constexpr int portaIndex = quorvex::paramIndex ("porta");
+    static constexpr int accentIndex = quorvex::paramIndex ("mix_acc");
+    const float porta = currentValue (portaIndex);
     if (v.active && (slide || porta > 0.05f))
     {
         const double t = slide ? quorvexdata::slideTimeS[controls.values.modelIndex()]
@@ -415,7 +418,7 @@ void QuorvexProcessor::noteOn (int voiceIndex, int note, bool slide, bool accent
         v.glideCoef = 1.0;
     }
 
-    v.accentTarget = accent ? accentAmountValue->load (std::memory_order_relaxed) / 10.0f : 0.0f;
+    v.accentTarget = accent ? currentValue (accentIndex) / 10.0f : 0.0f;
 
     if (! slide || ! v.active)
     {

@@ -153,8 +153,7 @@ private:
 
     // Parameter atomics in host order, looked up once at construction.
     std::array<std::atomic<float>*, quorvex::kNumParameters> paramValues {};
-    std::atomic<float>* portaValue = nullptr;
-    std::atomic<float>* accentAmountValue = nullptr;
+    float currentValue (int index) const noexcept { return paramValues[static_cast<size_t> (index)]->load (std::memory_order_relaxed); }
 
     quorvex::EditorKeyQueue editorKeys;
 

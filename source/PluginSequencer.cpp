@@ -92,7 +92,7 @@ void QuorvexProcessor::handleSequencerStep (int step)
 int QuorvexProcessor::currentSeqLength() const noexcept
 {
     static constexpr int seqLength = quorvex::paramIndex ("seq_length");
-    return quorvex::readSeqLength (paramValues[seqLength]->load (std::memory_order_relaxed));
+    return quorvex::readSeqLength (currentValue (seqLength));
 }
 
 quorvex::PublishedSteps QuorvexProcessor::readStepRecords() const
@@ -115,10 +115,7 @@ quorvex::SeqBanks::Image QuorvexProcessor::readPatterns() const
 
 juce::MidiMessageSequence QuorvexProcessor::buildPatternExport() const
 {
-    quorvex::ParamSnapshot params;
-    for (size_t i = 0; i < paramValues.size(); ++i)
-        params.*(quorvex::kSnapshotFields[i].member) = paramValues[i]->load();
-
+    const auto params = takeSnapshot();
     quorvex::SeqBanks store (0u); // rows only; its engine is never used
     patterns.read (store);
     return quorvex::buildPatternSequence (params, readStepRecords(), store);

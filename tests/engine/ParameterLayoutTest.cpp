@@ -118,8 +118,10 @@ TEST (ParameterLayout, HostSeesAll55InOrderWithNamesKindsRangesAndDefaults)
         {
             EXPECT_EQ (p->getNormalisableRange().interval, 0.0f);
         }
-        // The block driver reads parameters through the same order.
+        // The block driver reads parameters through the same order, and a
+        // snapshot nobody filled in holds the layout's defaults.
         EXPECT_STREQ (quorvex::kSnapshotFields[i].id, e.id);
+        EXPECT_EQ (quorvex::ParamSnapshot {}.*(quorvex::kSnapshotFields[i].member), e.defaultValue);
         EXPECT_EQ (p->getVersionHint(), 0);
     }
 }
