@@ -194,6 +194,7 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     releaseVoicesForMonoMode();
     clearFinishedVoiceNotes();
     setUpVoices();
+    setUpMixDown();
 
     if (numSamples == 0)
     {
@@ -289,16 +290,18 @@ void QuorvexProcessor::clearFinishedVoiceNotes()
             voiceNote[v].exchange (-1);
 }
 
+// The voices' settings for this block, and the shared cutoff smoothing's
+// starting point.
 void QuorvexProcessor::setUpVoices()
 {
     voiceSettings = quorvex::makeVoiceBlockSettings (controls, sampleRate, clock.bpm);
     for (auto& v : voices)
         v.setUpForBlock (voiceSettings);
-
-    mixSettings = quorvex::makeMixDownSettings (controls.values);
     if (cutoffSmoothed <= 0.0)
         cutoffSmoothed = voiceSettings.cutoff.baseCutoff; // the first block does not sweep
 }
+
+void QuorvexProcessor::setUpMixDown() { mixSettings = quorvex::makeMixDownSettings (controls.values); }
 
 void QuorvexProcessor::renderSamples (juce::AudioBuffer<float>& buffer, bool sequencerRunning)
 {

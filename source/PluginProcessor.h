@@ -83,6 +83,7 @@ public:
 
     // Editor zoom in percent, 50..200; part of the state document.
     std::atomic<int32_t> uiScale { 100 };
+    void setUiScale (int percent) noexcept { uiScale.store (juce::jlimit (50, 200, percent)); }
 
     // Shared with the editor's on-screen keyboard.
     juce::MidiKeyboardState keyboardState;
@@ -94,6 +95,8 @@ public:
     std::array<quorvex::StepRecord, 16> stepRecords;
 
     std::atomic<bool> generateRequest { false };
+    // MT: asks the audio thread for a new pattern set at its next block.
+    void requestGenerate() noexcept { generateRequest.exchange (true); }
 
     // Programs: the host's and MIDI's requests load presets by list index.
     std::atomic<int32_t> pendingProgram { -1 };
@@ -134,6 +137,7 @@ private:
     void releaseVoicesForMonoMode();
     void clearFinishedVoiceNotes();
     void setUpVoices();
+    void setUpMixDown();
     void renderSamples (juce::AudioBuffer<float>& buffer, bool sequencerRunning);
     void handleEvent (const quorvex::Ev& e, bool sequencerRunning);
     void applyEffects (juce::AudioBuffer<float>& buffer);

@@ -30,10 +30,6 @@ struct ParamSnapshot
     static bool isOn (float v) noexcept { return v > 0.5f; }
 };
 
-inline constexpr int kModel202 = 0;
-inline constexpr int kModelVazarov = 1;
-inline constexpr int kModel303 = 2;
-
 // Identifier of each parameter and the snapshot member that receives it, in
 // host order.
 struct SnapshotField

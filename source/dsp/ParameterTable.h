@@ -31,6 +31,11 @@ constexpr ParamLabels labelsOf (const char* const (&names)[N]) noexcept
 
 inline constexpr ParamLabels kNoLabels {};
 inline constexpr const char* kModelNames[] = { "MC-202", "Vazarov", "TB-303" };
+// The model indices, the choice indices of `model`; every per-model table is
+// indexed this way.
+inline constexpr int kModel202 = 0;
+inline constexpr int kModelVazarov = 1;
+inline constexpr int kModel303 = 2;
 inline constexpr const char* kPwSourceNames[] = { "LFO", "MAN", "ENV" };
 inline constexpr const char* kSubTypeNames[] = { "1 Oct", "2 Oct", "2 Oct 25%" };
 inline constexpr const char* kVcaModeNames[] = { "ENV", "GATE" };

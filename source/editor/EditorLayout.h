@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/ParameterTable.h"
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -38,7 +40,10 @@ inline constexpr std::array<SectionDef, 6> kSections { {
 } };
 
 // The Vazarov has no mixer or VCF toggles: those sections stay as its skin draws them.
-constexpr bool sectionHasToggle (int index, int model) noexcept { return ! (model == 1 && (index == 2 || index == 3)); }
+constexpr bool sectionHasToggle (int index, int model) noexcept
+{
+    return ! (model == quorvex::kModelVazarov && (index == 2 || index == 3));
+}
 
 // Section images are split here: the header above comes from an image with the
 // toggle down, the fader tracks below from one without caps.

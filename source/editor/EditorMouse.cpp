@@ -102,7 +102,7 @@ void QuorvexEditor::mouseDown (const juce::MouseEvent& e)
             case previousPresetButton: stepPreset (-1); break;
             case nextPresetButton: stepPreset (+1); break;
             case randomizeButton:
-                processor.generateRequest.exchange (true);
+                processor.requestGenerate();
                 setStatus ("(  GENERATED  )");
                 break;
             case grabMidiButton: dragArmed = true; break;
@@ -188,7 +188,7 @@ juce::PopupMenu QuorvexEditor::buildSizeMenu() const
 
 void QuorvexEditor::applyUiScale (int percent)
 {
-    processor.uiScale.store (percent);
+    processor.setUiScale (percent);
     setScaleFactor (static_cast<float> (percent) / 100.0f);
 }
 

@@ -79,13 +79,13 @@ bool QuorvexEditor::switchHidden (const SwitchDef& s) const
 const char* QuorvexEditor::faderParamId (int i) const
 {
     const auto& f = kFaders[static_cast<size_t> (i)];
-    return modelIndex() == 1 && f.vazarovParamId != nullptr ? f.vazarovParamId : f.paramId;
+    return modelIndex() == quorvex::kModelVazarov && f.vazarovParamId != nullptr ? f.vazarovParamId : f.paramId;
 }
 
 const char* QuorvexEditor::faderLabel (int i) const
 {
     const auto& f = kFaders[static_cast<size_t> (i)];
-    return modelIndex() == 1 && f.vazarovLabel != nullptr ? f.vazarovLabel : f.label;
+    return modelIndex() == quorvex::kModelVazarov && f.vazarovLabel != nullptr ? f.vazarovLabel : f.label;
 }
 
 int QuorvexEditor::faderAt (int x, int y) const
@@ -108,7 +108,7 @@ bool QuorvexEditor::faderAlive (int i) const
 {
     const auto& f = kFaders[static_cast<size_t> (i)];
     // The Vazarov's own controls sit on faders of their own and stay live in a collapsed section.
-    if (modelIndex() == 1 && f.vazarovParamId != nullptr)
+    if (modelIndex() == quorvex::kModelVazarov && f.vazarovParamId != nullptr)
         return true;
     if (f.section < 0)
         return true;

@@ -60,7 +60,7 @@ void generatePatterns (QuorvexProcessor& processor, int times)
     juce::MidiBuffer midi;
     for (int i = 0; i < times; ++i)
     {
-        processor.generateRequest = true;
+        processor.requestGenerate();
         processor.processBlock (none, midi);
     }
 }
