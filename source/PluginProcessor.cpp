@@ -51,10 +51,7 @@ void QuorvexProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize
 {
     sampleRate = newSampleRate;
 
-    delayLine.prepare ({ newSampleRate, static_cast<juce::uint32> (juce::jmax (1, maximumBlockSize)), 2 });
-    delayLine.reset();
-    reverb.setSampleRate (newSampleRate);
-    reverb.reset();
+    effects.prepare (newSampleRate, maximumBlockSize);
 
     for (auto& v : voices)
         v.prepare();
@@ -205,7 +202,7 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
 
     renderSamples (buffer, sequencerRunning);
-    applyEffects (buffer);
+    effects.process (buffer, controls.values, clock.bpm);
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         quorvex::applyFinalStage (buffer.getWritePointer (ch), numSamples);
 }

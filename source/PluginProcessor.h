@@ -5,10 +5,10 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "BlockEvents.h"
+#include "EffectsChain.h"
 #include "EditorKeyQueue.h"
 #include "HostClock.h"
 #include "dsp/ParamSnapshot.h"
-#include "dsp/Saturation.h"
 #include "dsp/SectionSwitches.h"
 #include "dsp/Voice.h"
 #include "sequencer/PatternExchange.h"
@@ -140,7 +140,6 @@ private:
     void setUpMixDown();
     void renderSamples (juce::AudioBuffer<float>& buffer, bool sequencerRunning);
     void handleEvent (const quorvex::Ev& e, bool sequencerRunning);
-    void applyEffects (juce::AudioBuffer<float>& buffer);
     void runGenerateCheck();
     void regeneratePatterns();
     void setUpSequencerBlock (int numSamples, bool running);
@@ -171,10 +170,7 @@ private:
     double lfoPhase = 0.0;
     double cutoffSmoothed = 0.0;
     int32_t gateCountdown = -1;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine { 192000 };
-    juce::Reverb reverb;
-    std::array<float, 4> fxSmoothed {}; // saturation, delay mix, delay feedback, effects on
-    quorvex::Saturator saturator;
+    quorvex::EffectsChain effects;
     int32_t lastStep = -1;
     bool wasRunning = false;
     bool hostPlaying = false;

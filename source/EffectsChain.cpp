@@ -1,14 +1,12 @@
-// Saturation, the feedback delay and the reverb, run over the whole block
-// after the voices. Saturation and delay are mono: they read channel 0 and
-// write both channels.
-
-#include "PluginProcessor.h"
+#include "EffectsChain.h"
 
 #include "dsp/CalibrationTables.h"
 #include "dsp/Saturation.h"
 
 #include <cmath>
 
+namespace quorvex
+{
 namespace
 {
 // A synced note length in seconds; the fader picks one of the eleven lengths.
@@ -19,15 +17,27 @@ double syncedSeconds (float fader, double bpm)
 }
 } // namespace
 
-void QuorvexProcessor::applyEffects (juce::AudioBuffer<float>& buffer)
+void EffectsChain::prepare (double newSampleRate, int maximumBlockSize)
 {
-    const auto& p = controls.values;
+    sampleRate = newSampleRate;
+    delayLine.prepare ({ newSampleRate, static_cast<juce::uint32> (juce::jmax (1, maximumBlockSize)), 2 });
+    reverb.setSampleRate (newSampleRate);
+    reset();
+}
+
+void EffectsChain::reset()
+{
+    delayLine.reset();
+    reverb.reset();
+}
+
+void EffectsChain::process (juce::AudioBuffer<float>& buffer, const ParamSnapshot& p, double bpm)
+{
     const bool on = p.fx_on > 0.5f;
     const bool synced = p.fx_sync > 0.5f;
-    const double bpm = clock.bpm;
 
     const float targets[4] = {
-        quorvex::makeSaturationSettings (p).target,
+        makeSaturationSettings (p).target,
         on ? p.del_mix / 10.0f : 0.0f, // delay mix
         p.del_fb / 10.0f * 0.85f,      // delay feedback
         on ? 1.0f : 0.0f,              // effects-on level
@@ -90,3 +100,4 @@ void QuorvexProcessor::applyEffects (juce::AudioBuffer<float>& buffer)
     else
         reverb.processMono (left, numSamples);
 }
+} // namespace quorvex
