@@ -6,25 +6,25 @@
 
 namespace
 {
-std::unique_ptr<juce::RangedAudioParameter> makeParameter (const quorvex::ParamSpec& spec)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const quorvex::ParamDeclaration& param)
 {
-    const juce::ParameterID id { spec.id, 0 };
-    switch (spec.kind)
+    const juce::ParameterID id { param.id, 0 };
+    switch (param.kind)
     {
         case quorvex::ParamKind::real:
             return std::make_unique<juce::AudioParameterFloat> (
-                id, spec.name, juce::NormalisableRange<float> (spec.minimum, spec.maximum), spec.defaultValue);
+                id, param.name, juce::NormalisableRange<float> (param.minimum, param.maximum), param.defaultValue);
         case quorvex::ParamKind::integer:
             return std::make_unique<juce::AudioParameterInt> (id,
-                                                              spec.name,
-                                                              static_cast<int> (spec.minimum),
-                                                              static_cast<int> (spec.maximum),
-                                                              static_cast<int> (spec.defaultValue));
+                                                              param.name,
+                                                              static_cast<int> (param.minimum),
+                                                              static_cast<int> (param.maximum),
+                                                              static_cast<int> (param.defaultValue));
         case quorvex::ParamKind::choice:
             return std::make_unique<juce::AudioParameterChoice> (
-                id, spec.name, juce::StringArray (spec.labels.names, spec.labels.count), static_cast<int> (spec.defaultValue));
+                id, param.name, juce::StringArray (param.labels.names, param.labels.count), static_cast<int> (param.defaultValue));
         case quorvex::ParamKind::toggle:
-            return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f);
+            return std::make_unique<juce::AudioParameterBool> (id, param.name, param.defaultValue > 0.5f);
     }
     return nullptr;
 }
@@ -33,7 +33,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const quorvex::ParamS
 juce::AudioProcessorValueTreeState::ParameterLayout QuorvexProcessor::createLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (const auto& spec : quorvex::kParameters)
-        layout.add (makeParameter (spec));
+    for (const auto& param : quorvex::kParameters)
+        layout.add (makeParameter (param));
     return layout;
 }

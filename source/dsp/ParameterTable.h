@@ -100,7 +100,7 @@ inline constexpr const char* kVcaModeNames[] = { "ENV", "GATE" };
     X (grit, "Grit (noise floor)", real, 0, 1, 1, kNoLabels)                            \
     X (volume, "Volume", real, 0, 10, 8, kNoLabels)
 
-struct ParamSpec
+struct ParamDeclaration
 {
     const char* id;
     const char* name;
@@ -111,11 +111,11 @@ struct ParamSpec
     ParamLabels labels;
 };
 
-inline constexpr ParamSpec kParameters[] = {
-#define QUORVEX_PARAM_SPEC(id, name, kind, minimum, maximum, defaultValue, labels) \
+inline constexpr ParamDeclaration kParameters[] = {
+#define QUORVEX_PARAM_ENTRY(id, name, kind, minimum, maximum, defaultValue, labels) \
     { #id, name, ParamKind::kind, minimum, maximum, defaultValue, labels },
-    QUORVEX_PARAMETERS (QUORVEX_PARAM_SPEC)
-#undef QUORVEX_PARAM_SPEC
+    QUORVEX_PARAMETERS (QUORVEX_PARAM_ENTRY)
+#undef QUORVEX_PARAM_ENTRY
 };
 
 inline constexpr int kNumParameters = static_cast<int> (sizeof (kParameters) / sizeof (kParameters[0]));
