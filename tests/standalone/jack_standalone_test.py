@@ -144,6 +144,16 @@ def fundamental(signal_, low=50.0, high=500.0):
     return RATE / (lag + shift)
 
 
+def steady_fundamental(runs, window=4096):
+    """The median fundamental over windows of unbroken recording, so that a
+    block the server dropped under load (an xrun) spoils one window at most."""
+    estimates = [fundamental(run[start:start + window])
+                 for run in runs for start in range(0, len(run) - window + 1, window // 2)]
+    if not estimates:
+        raise Failure("the recording has no unbroken stretch long enough to measure a pitch")
+    return float(np.median(estimates))
+
+
 def level_at(signal_, hz):
     """The spectrum's peak (dB) within 3 Hz of hz."""
     window = np.hanning(len(signal_))
@@ -171,7 +181,7 @@ class Player:
         while self.pending:
             self.midi.write_midi_event(0, self.pending.pop(0))
         if self.recording is not None:
-            self.recording.append(np.array(self.inputs[0].get_array()))
+            self.recording.append((self.client.last_frame_time, np.array(self.inputs[0].get_array())))
 
     def connect(self):
         self.client.connect(self.midi, f"{APP_CLIENT} MIDI:midi_in")
@@ -183,10 +193,18 @@ class Player:
         wait_for("the MIDI to go out", lambda: not self.pending, 5)
 
     def record(self, seconds):
+        """The first output as runs of consecutive blocks: a cycle the server
+        skipped under load breaks a run rather than splicing two stretches."""
         self.recording = []
         time.sleep(seconds)
         taken, self.recording = self.recording, None
-        return np.concatenate(taken) if taken else np.zeros(0)
+        runs, expected = [], None
+        for frame, block in taken:
+            if frame != expected:
+                runs.append([])
+            runs[-1].append(block)
+            expected = frame + len(block)
+        return [np.concatenate(run) for run in runs]
 
     def close(self):
         self.client.deactivate()
@@ -199,6 +217,17 @@ def check(condition, message):
     print("PASS", message)
 
 
+def jack_ports(env):
+    """The server's ports, or None while it does not answer. A client that
+    connects while the server is still starting can hang, so each try is
+    bounded on its own."""
+    try:
+        listing = subprocess.run(["jack_lsp"], env=env, capture_output=True, text=True, timeout=3)
+    except subprocess.TimeoutExpired:
+        return None
+    return listing.stdout.splitlines() if listing.returncode == 0 else None
+
+
 def jack_run(app, work, procs):
     home = os.path.join(work, "jack-home")
     os.makedirs(home)
@@ -209,12 +238,11 @@ def jack_run(app, work, procs):
     start_xvfb(procs, env)
 
     procs.start("jackd", ["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", str(RATE), "-p", "256"], env)
-    wait_for("the JACK server", lambda: subprocess.run(["jack_lsp"], env=env, capture_output=True).returncode == 0, 20)
+    wait_for("the JACK server", lambda: jack_ports(env) is not None, 20)
 
     proc = procs.start("app", [app], env)
-    ports = lambda: subprocess.run(["jack_lsp"], env=env, capture_output=True, text=True).stdout.splitlines()
     expected = [f"{APP_CLIENT}:out_1", f"{APP_CLIENT}:out_2", f"{APP_CLIENT} MIDI:midi_in"]
-    wait_for("the application's JACK ports", lambda: all(p in ports() for p in expected), 30)
+    wait_for("the application's JACK ports", lambda: all(p in (jack_ports(env) or []) for p in expected), 30)
     check(True, "jack_lsp lists " + ", ".join(expected))
 
     player = Player(server)
@@ -226,18 +254,19 @@ def jack_run(app, work, procs):
         # transport its sequencer is idle and keys play notes.
         player.send([0x90, 45, 100])
         time.sleep(0.3)
-        held = player.record(0.6)
+        held = player.record(1.0)
         player.send([0x80, 45, 0])
-        pitch = fundamental(held)
+        pitch = steady_fundamental(held)
         check(abs(pitch - 110.14) < 0.4, f"held A2 on 'TB-303' sounds at {pitch:.2f} Hz (about 110.1)")
-        rms = float(np.sqrt(np.mean(held ** 2)))
+        longest = max(held, key=len)
+        rms = float(np.sqrt(np.mean(longest ** 2)))
         check(rms > 0.02, f"and at a healthy level (RMS {rms:.3f})")
 
         def chord():
             time.sleep(0.5)  # earlier notes have died away
             player.send([0x90, 45, 100], [0x90, 52, 100])
             time.sleep(0.5)  # past any glide
-            sound = player.record(0.6)
+            sound = max(player.record(0.8), key=len)
             player.send([0x80, 45, 0], [0x80, 52, 0])
             time.sleep(0.4)
             return level_at(sound, 110.1) - level_at(sound, 164.7)
