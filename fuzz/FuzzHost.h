@@ -174,7 +174,7 @@ public:
     // template flags stored as 1 or 0.
     void checkStateInvariants() const
     {
-        const int scale = processor->uiScale.load();
+        const int scale = processor->shared.uiScale.load();
         if (scale < 50 || scale > 200)
             fail ("ui_scale %d outside 50..200", scale);
         const auto image = processor->readPatterns();

@@ -115,9 +115,9 @@ void applyParameters (ByteReader& in)
 
 void checkPublishedNotes()
 {
-    for (size_t v = 0; v < host->processor->voiceNote.size(); ++v)
+    for (size_t v = 0; v < host->processor->shared.voiceNote.size(); ++v)
     {
-        const int note = host->processor->voiceNote[v].load();
+        const int note = host->processor->shared.voiceNote[v].load();
         if (note < -1 || note > 127)
             quorvex::fuzz::fail ("voice %zu publishes note %d", v, note);
     }
@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     processor.seedRandomness (1);
     processor.replacePatterns (initialPatterns.data(), initialPatterns.size());
-    processor.keyboardState.allNotesOff (0);
+    processor.shared.keyboardState.allNotesOff (0);
     const uint8_t flags = size > 1 ? data[1] : 0;
     applyParameters (in);
     const int channels = (flags & 8) != 0 ? 1 : 2;
@@ -165,9 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 const int note = in.u8() & 0x7f;
                 const int velocity = in.u8() & 0x7f;
                 if (velocity == 0)
-                    processor.keyboardState.noteOff (1, note, 0.0f);
+                    processor.shared.keyboardState.noteOff (1, note, 0.0f);
                 else
-                    processor.keyboardState.noteOn (1, note, static_cast<float> (velocity) / 127.0f);
+                    processor.shared.keyboardState.noteOn (1, note, static_cast<float> (velocity) / 127.0f);
                 continue;
             }
             const int len = static_cast<int> (std::min<size_t> (static_cast<size_t> (kind + 1), in.remaining()));

@@ -1,12 +1,9 @@
 #include "PluginProcessor.h"
 
+#include "VoiceEngine.h"
+#include "dsp/OutputStage.h"
 #include "editor/QuorvexEditor.h"
-
-#include "dsp/CalibrationTables.h"
 #include "presets/PresetLibrary.h"
-#include "dsp/NotePitch.h"
-
-#include <cmath>
 
 namespace
 {
@@ -17,31 +14,32 @@ QuorvexProcessor::QuorvexProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "PARAMS", createLayout())
 {
-    for (auto& n : voiceNote)
-        n.store (-1);
-
     for (size_t i = 0; i < paramValues.size(); ++i)
     {
         paramValues[i] = parameters.getRawParameterValue (quorvex::kSnapshotFields[i].id);
         jassert (paramValues[i] != nullptr);
     }
+    const auto live = [this] (const char* id) { return paramValues[static_cast<size_t> (quorvex::paramIndex (id))]; };
+    engine = std::make_unique<quorvex::VoiceEngine> (shared.voiceNote, shared.stepRecords,
+                                                     quorvex::LateReads { live ("porta"), live ("mix_acc"),
+                                                                          live ("seq_length") });
 
     banks.generate (0.0f);
     patterns.publish (banks);
 
     if (const auto installed = quorvex::installFactoryPresets (quorvex::presetRootFolder()); installed.failed())
-        presetProblem = installed.getErrorMessage();
+        shared.presetProblem = installed.getErrorMessage();
     if (const auto preset = quorvex::loadDefaultFactoryPreset())
         setFullState (*preset);
 
-    keyboardState.addListener (this);
+    shared.keyboardState.addListener (this);
     startTimerHz (kProgramPollHz);
 }
 
 QuorvexProcessor::~QuorvexProcessor()
 {
     stopTimer();
-    keyboardState.removeListener (this);
+    shared.keyboardState.removeListener (this);
     cancelPendingUpdate();
 }
 
@@ -52,10 +50,7 @@ void QuorvexProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize
     sampleRate = newSampleRate;
 
     effects.prepare (newSampleRate, maximumBlockSize);
-
-    for (auto& v : voices)
-        v.prepare();
-    lastStep = -1;
+    engine->prepare (newSampleRate);
     transport.reset();
 }
 
@@ -63,7 +58,7 @@ void QuorvexProcessor::releaseResources() {}
 
 void QuorvexProcessor::seedRandomness (juce::int64 seed)
 {
-    noise.setSeed (seed);
+    engine->seedNoise (seed);
     banks.rng.seed (static_cast<std::mt19937::result_type> (seed));
 }
 
@@ -88,13 +83,13 @@ bool QuorvexProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 // Programs
 
 int QuorvexProcessor::getNumPrograms() { return 128; }
-int QuorvexProcessor::getCurrentProgram() { return currentProgram.load(); }
+int QuorvexProcessor::getCurrentProgram() { return shared.currentProgram.load(); }
 
 void QuorvexProcessor::setCurrentProgram (int index)
 {
-    if (index == currentProgram.load())
+    if (index == shared.currentProgram.load())
         return;
-    pendingProgram.exchange (index);
+    shared.pendingProgram.exchange (index);
     // Some plug-in wrappers call this from the audio thread, where posting a
     // message would lock; the processor's timer picks the request up there.
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -112,12 +107,12 @@ void QuorvexProcessor::changeProgramName (int, const juce::String&) {}
 
 void QuorvexProcessor::handleAsyncUpdate()
 {
-    const int program = pendingProgram.exchange (-1);
+    const int program = shared.pendingProgram.exchange (-1);
     if (program < 0)
         return;
 
     const auto list = quorvex::quorvexPresetList (quorvex::presetRootFolder());
-    currentProgram.store (program);
+    shared.currentProgram.store (program);
     if (program >= list.size())
         return;
 
@@ -126,15 +121,15 @@ void QuorvexProcessor::handleAsyncUpdate()
     if (const auto xml = quorvex::readPresetFile (file, whyNot))
         setFullState (*xml);
     else
-        presetProblem = "program " + juce::String (program) + ": " + whyNot;
-    programName = quorvex::presetNameOf (file);
-    ++programChangeCount;
+        shared.presetProblem = "program " + juce::String (program) + ": " + whyNot;
+    shared.programName = quorvex::presetNameOf (file);
+    ++shared.programChangeCount;
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 void QuorvexProcessor::servicePendingProgram()
 {
-    if (pendingProgram.load() >= 0)
+    if (shared.pendingProgram.load() >= 0)
         handleAsyncUpdate();
 }
 
@@ -166,9 +161,8 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const int numSamples = buffer.getNumSamples();
     buffer.clear();
 
-    // Every parameter is read here, at the block's start; only the note start
-    // (portamento, accent amount) and a step's tie (pattern length) read
-    // theirs again when they happen.
+    // Every parameter is read here, at the block's start; only the reads
+    // named in LateReads happen again, when a note or a step starts.
     controls = quorvex::applySectionSwitches (takeSnapshot());
     patterns.applyPending (banks);
     runGenerateCheck();
@@ -181,27 +175,22 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     });
 
     readHostClock (numSamples);
-    const bool sequencerRunning = sequencerOn && hostPlaying;
+    const bool sequencerRunning = sequencerOn && clock.playing;
 
     collectMidiEvents (midi, numSamples);
-    setUpSequencerBlock (numSamples, sequencerRunning);
-    updateSequencerRunState (sequencerRunning);
+    engine->setUpSequencer (controls.values, clock, sequencerRunning, events, numSamples);
     events.sortByPosition();
-
-    releaseVoicesForMonoMode();
-    clearFinishedVoiceNotes();
-    setUpVoices();
-    setUpMixDown();
+    engine->startBlock (controls, clock.bpm, sequencerRunning);
 
     if (numSamples == 0)
     {
         // No sample to place them on, but a key released here must not hang.
-        for (int i = 0; i < events.size(); ++i)
-            handleEvent (events[i], sequencerRunning);
+        engine->handleEvents (events, banks);
         return;
     }
 
-    renderSamples (buffer, sequencerRunning);
+    engine->render (events, banks, buffer.getWritePointer (0),
+                    buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr, numSamples);
     effects.process (buffer, controls.values, clock.bpm);
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         quorvex::applyFinalStage (buffer.getWritePointer (ch), numSamples);
@@ -216,7 +205,6 @@ void QuorvexProcessor::readHostClock (int numSamples)
         clock = transport.carryOn (numSamples, sampleRate);
     else
         clock = transport.next (position.value_or (quorvex::HostPosition {}), numSamples, sampleRate);
-    hostPlaying = clock.playing;
 }
 
 void QuorvexProcessor::collectMidiEvents (const juce::MidiBuffer& midi, int numSamples)
@@ -245,22 +233,9 @@ void QuorvexProcessor::collectMidiEvents (const juce::MidiBuffer& midi, int numS
         }
         else if (status == 0xc0)
         {
-            pendingProgram.exchange (note);
+            shared.pendingProgram.exchange (note);
         }
     }
-}
-
-void QuorvexProcessor::updateSequencerRunState (bool running)
-{
-    if (! running && wasRunning)
-    {
-        for (int v = 0; v < kNumVoices; ++v)
-            if (voices[static_cast<size_t> (v)].active)
-                releaseVoice (v);
-        lastStep = -1;
-        gateCountdown = -1;
-    }
-    wasRunning = running;
 }
 
 quorvex::ParamSnapshot QuorvexProcessor::takeSnapshot() const noexcept
@@ -271,173 +246,7 @@ quorvex::ParamSnapshot QuorvexProcessor::takeSnapshot() const noexcept
     return snapshot;
 }
 
-void QuorvexProcessor::releaseVoicesForMonoMode()
-{
-    if (controls.values.poly > 0.5f)
-        return;
-    for (int v = 1; v < kNumVoices; ++v)
-        if (voices[static_cast<size_t> (v)].active)
-            releaseVoice (v);
-}
-
-void QuorvexProcessor::clearFinishedVoiceNotes()
-{
-    for (size_t v = 0; v < voices.size(); ++v)
-        if (! voices[v].active && voices[v].ampEnv.isIdle() && voiceNote[v].load (std::memory_order_relaxed) >= 0)
-            voiceNote[v].exchange (-1);
-}
-
-// The voices' settings for this block, and the shared cutoff smoothing's
-// starting point.
-void QuorvexProcessor::setUpVoices()
-{
-    voiceSettings = quorvex::makeVoiceBlockSettings (controls, sampleRate, clock.bpm);
-    for (auto& v : voices)
-        v.setUpForBlock (voiceSettings);
-    if (cutoffSmoothed <= 0.0)
-        cutoffSmoothed = voiceSettings.cutoff.baseCutoff; // the first block does not sweep
-}
-
-void QuorvexProcessor::setUpMixDown() { mixSettings = quorvex::makeMixDownSettings (controls.values); }
-
-void QuorvexProcessor::renderSamples (juce::AudioBuffer<float>& buffer, bool sequencerRunning)
-{
-    const int numSamples = buffer.getNumSamples();
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
-    int nextEvent = 0;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        while (nextEvent < events.size() && events[nextEvent].pos <= i)
-            handleEvent (events[nextEvent++], sequencerRunning);
-
-        if (gateCountdown > 0 && --gateCountdown == 0)
-            releaseVoice (0);
-
-        const double lfo = quorvex::advanceLfo (lfoPhase, voiceSettings.lfo);
-        cutoffSmoothed += (voiceSettings.cutoff.baseCutoff - cutoffSmoothed) * 0.0005;
-
-        float voiceSum = 0.0f;
-        double envSum = 0.0;
-        for (auto& v : voices)
-        {
-            if (! v.isSounding())
-                continue;
-            double envLevel = 0.0;
-            voiceSum += v.renderSample (voiceSettings, lfo, cutoffSmoothed, envLevel);
-            envSum += envLevel;
-        }
-
-        // The noise generator advances every sample, grit or not.
-        const float y = quorvex::mixDown (polyNorm, voiceSum, envSum, noise.nextFloat(), mixSettings);
-        left[i] = y;
-        if (right != nullptr)
-            right[i] = y;
-    }
-}
-
-void QuorvexProcessor::handleEvent (const quorvex::Ev& e, bool sequencerRunning)
-{
-    const bool poly = controls.values.poly > 0.5f;
-    switch (e.kind)
-    {
-        case quorvex::Ev::noteOn:
-            lastHeldNote = e.value;
-            if (sequencerRunning)
-                return;
-            noteOn (poly ? chooseVoiceForPolyNote (e.value) : 0, e.value, false, e.vel > 100);
-            return;
-
-        case quorvex::Ev::noteOff:
-            if (! sequencerRunning)
-            {
-                if (poly)
-                {
-                    for (int v = 0; v < kNumVoices; ++v)
-                        if (voices[static_cast<size_t> (v)].active && voices[static_cast<size_t> (v)].note == e.value)
-                            releaseVoice (v);
-                }
-                else if (e.value == lastHeldNote)
-                {
-                    releaseVoice (0);
-                }
-            }
-            if (e.value == lastHeldNote)
-                lastHeldNote = -1;
-            return;
-
-        case quorvex::Ev::sequencerStep:
-            handleSequencerStep (e.value);
-            return;
-
-        default:
-            return;
-    }
-}
-
-int QuorvexProcessor::chooseVoiceForPolyNote (int note) const noexcept
-{
-    for (int v = 0; v < kNumVoices; ++v)
-    {
-        const auto& voice = voices[static_cast<size_t> (v)];
-        if (voice.active && voice.note == note)
-            return v;
-    }
-    for (int v = 0; v < kNumVoices; ++v)
-        if (voices[static_cast<size_t> (v)].isFree())
-            return v;
-
-    int oldest = 0;
-    for (int v = 1; v < kNumVoices; ++v)
-        if (voices[static_cast<size_t> (v)].age < voices[static_cast<size_t> (oldest)].age)
-            oldest = v;
-    return oldest;
-}
-
-void QuorvexProcessor::noteOn (int voiceIndex, int note, bool slide, bool accent)
-{
-    auto& v = voices[static_cast<size_t> (voiceIndex)];
-    v.note = note;
-    v.targetFreq = quorvex::notePitchHz (note);
-    v.age = ++noteCounter;
-
-    // Portamento and the accent amount are read when the note starts, not
-    // from the block's snapshot: a change takes effect from the next note on.
-    static constexpr int portaIndex = quorvex::paramIndex ("porta");
-    static constexpr int accentIndex = quorvex::paramIndex ("mix_acc");
-    const float porta = currentValue (portaIndex);
-    if (v.active && (slide || porta > 0.05f))
-    {
-        const double t = slide ? quorvexdata::slideTimeS[controls.values.modelIndex()]
-                               : quorvex::portamentoTime (porta);
-        v.glideCoef = quorvex::glideCoefficient (t, sampleRate);
-    }
-    else
-    {
-        v.glideFreq = v.targetFreq;
-        v.glideCoef = 1.0;
-    }
-
-    v.accentTarget = accent ? currentValue (accentIndex) / 10.0f : 0.0f;
-
-    if (! slide || ! v.active)
-    {
-        v.ampEnv.trigger();
-        v.modEnv.trigger();
-        v.timeSinceOn = 0.0;
-    }
-    v.active = true;
-    voiceNote[static_cast<size_t> (voiceIndex)].exchange (note);
-}
-
-void QuorvexProcessor::releaseVoice (int voiceIndex)
-{
-    auto& v = voices[static_cast<size_t> (voiceIndex)];
-    v.active = false;
-    voiceNote[static_cast<size_t> (voiceIndex)].exchange (-1);
-    v.ampEnv.release();
-    v.modEnv.release();
-}
+const quorvex::Voice& QuorvexProcessor::getVoice (int index) const noexcept { return engine->voice (index); }
 
 //==============================================================================
 

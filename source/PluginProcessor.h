@@ -5,38 +5,43 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "BlockEvents.h"
-#include "EffectsChain.h"
 #include "EditorKeyQueue.h"
+#include "EffectsChain.h"
 #include "HostClock.h"
+#include "SharedState.h"
 #include "dsp/ParamSnapshot.h"
 #include "dsp/SectionSwitches.h"
-#include "dsp/Voice.h"
 #include "sequencer/PatternExchange.h"
 #include "sequencer/PatternExport.h"
 #include "sequencer/SeqBanks.h"
-#include "sequencer/StepRecord.h"
-#include "sequencer/StepResolution.h"
 
 #include <array>
 #include <atomic>
+#include <memory>
 
-// The synthesizer: parameters, six voices, effects and the block driver.
+namespace quorvex
+{
+class VoiceEngine;
+struct Voice;
+} // namespace quorvex
+
+// The synthesizer as the framework sees it: parameters, MIDI into events, the
+// host clock, programs and state, and the block driver that runs the voice
+// engine and the effects in turn.
 //
-// Threads:
-// - audio thread: prepareToPlay, processBlock and everything they call
-//   (noteOn, releaseVoice, the voices). Nothing there allocates, locks or
-//   touches files.
-// - message thread: construction, state and program calls, handleAsyncUpdate,
-//   the editor. It talks to the audio thread only through the parameter
-//   atomics, the editor key queue and the published atomics below.
+// Threads (the members other threads share are in SharedState, with who
+// writes and reads each):
+// - RT, the audio thread: prepareToPlay, processBlock and everything they
+//   call. Nothing there allocates, locks or touches files.
+// - MT, the message thread: construction, state and program calls,
+//   handleAsyncUpdate, the timer, the editor.
 class QuorvexProcessor : public juce::AudioProcessor,
                          public juce::AsyncUpdater,
                          private juce::MidiKeyboardState::Listener,
                          private juce::Timer
 {
 public:
-    static constexpr int kNumVoices = 6;
-    using Voice = quorvex::Voice;
+    static constexpr int kNumVoices = quorvex::kNumVoices;
 
     QuorvexProcessor();
     ~QuorvexProcessor() override;
@@ -80,33 +85,11 @@ public:
     static std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInBytes, juce::String& whyNot);
 
     juce::AudioProcessorValueTreeState parameters;
+    quorvex::SharedState shared;
 
-    // Editor zoom in percent, 50..200; part of the state document.
-    std::atomic<int32_t> uiScale { 100 };
-    void setUiScale (int percent) noexcept { uiScale.store (juce::jlimit (50, 200, percent)); }
-
-    // Shared with the editor's on-screen keyboard.
-    juce::MidiKeyboardState keyboardState;
-
-    // Note each voice plays, or -1: written by the audio thread, read by the editor.
-    std::array<std::atomic<int32_t>, kNumVoices> voiceNote;
-
-    // What each sequencer step last played (audio thread writes, export reads).
-    std::array<quorvex::StepRecord, 16> stepRecords;
-
-    std::atomic<bool> generateRequest { false };
-    // MT: asks the audio thread for a new pattern set at its next block.
-    void requestGenerate() noexcept { generateRequest.exchange (true); }
-
-    // Programs: the host's and MIDI's requests load presets by list index.
-    std::atomic<int32_t> pendingProgram { -1 };
-    std::atomic<int32_t> currentProgram { 0 };
-    std::atomic<int32_t> programChangeCount { 0 }; // the editor compares it with its own copy
-    juce::String programName;                      // message thread only
-
-    // The last thing that went wrong with the preset folder or a program's
-    // file, for the user to see; empty when nothing did. Message thread.
-    juce::String presetProblem;
+    // MT: the editor's writes.
+    void setUiScale (int percent) noexcept { shared.uiScale.store (juce::jlimit (50, 200, percent)); }
+    void requestGenerate() noexcept { shared.generateRequest.exchange (true); }
 
     // Seeds the grit noise and the pattern generator so that renders and
     // generated patterns repeat exactly. Call before processing starts.
@@ -125,30 +108,16 @@ public:
     void replacePatterns (const void* data, size_t size);
     quorvex::SeqBanks::Image readPatterns() const;
 
-    // Audio-thread view of the voices, for tests and the editor's key lights.
-    const quorvex::Voice& getVoice (int index) const noexcept { return voices[static_cast<size_t> (index)]; }
+    // RT: a voice as the audio thread left it, for tests that look inside.
+    const quorvex::Voice& getVoice (int index) const noexcept;
 
 private:
     // Block stages, in the order processBlock runs them.
     void readHostClock (int numSamples);
     void collectMidiEvents (const juce::MidiBuffer& midi, int numSamples);
-    void updateSequencerRunState (bool running);
     quorvex::ParamSnapshot takeSnapshot() const noexcept;
-    void releaseVoicesForMonoMode();
-    void clearFinishedVoiceNotes();
-    void setUpVoices();
-    void setUpMixDown();
-    void renderSamples (juce::AudioBuffer<float>& buffer, bool sequencerRunning);
-    void handleEvent (const quorvex::Ev& e, bool sequencerRunning);
     void runGenerateCheck();
     void regeneratePatterns();
-    void setUpSequencerBlock (int numSamples, bool running);
-    void handleSequencerStep (int step);
-    int currentSeqLength() const noexcept;
-
-    void noteOn (int voiceIndex, int note, bool slide, bool accent);
-    void releaseVoice (int voiceIndex);
-    int chooseVoiceForPolyNote (int note) const noexcept;
 
     void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
@@ -156,38 +125,20 @@ private:
 
     // Parameter atomics in host order, looked up once at construction.
     std::array<std::atomic<float>*, quorvex::kNumParameters> paramValues {};
-    float currentValue (int index) const noexcept { return paramValues[static_cast<size_t> (index)]->load (std::memory_order_relaxed); }
 
     quorvex::EditorKeyQueue editorKeys;
-
-    std::array<quorvex::Voice, kNumVoices> voices;
-    int64_t noteCounter = 0;
-    double polyNorm = 1.0;
+    std::unique_ptr<quorvex::VoiceEngine> engine;
+    quorvex::EffectsChain effects;
     quorvex::SeqBanks banks;           // the audio thread's own pattern store
     quorvex::PatternExchange patterns; // its hand-over to and from other threads
-    juce::Random noise;
     double sampleRate = 48000.0;
-    double lfoPhase = 0.0;
-    double cutoffSmoothed = 0.0;
-    int32_t gateCountdown = -1;
-    quorvex::EffectsChain effects;
-    int32_t lastStep = -1;
-    bool wasRunning = false;
-    bool hostPlaying = false;
     float prevGenerate = 0.0f;
-    int32_t lastHeldNote = -1;
 
     // Per-block values shared by the stages of one processBlock call.
     quorvex::BlockEvents events;
     quorvex::EffectiveControls controls;
     quorvex::TransportFollower transport; // keeps a playing host's position steady
     quorvex::HostClock clock;             // this block's transport; its tempo is the one every stage uses
-    quorvex::VoiceBlockSettings voiceSettings;
-    quorvex::MixDownSettings mixSettings;
-    quorvex::StepControls stepControls;
-    int sequencerLength = 16;
-    double gateFraction = 0.8;
-    int32_t gateLength = 4800; // samples a gated step sounds
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexProcessor)
 };

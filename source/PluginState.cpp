@@ -46,7 +46,7 @@ std::unique_ptr<juce::XmlElement> QuorvexProcessor::getFullState()
         return nullptr;
     const auto image = readPatterns();
     xml->setAttribute ("banks", juce::Base64::toBase64 (image.data(), image.size()));
-    xml->setAttribute ("ui_scale", uiScale.load());
+    xml->setAttribute ("ui_scale", shared.uiScale.load());
     return xml;
 }
 
@@ -57,7 +57,7 @@ void QuorvexProcessor::setFullState (const juce::XmlElement& document)
     parameters.replaceState (juce::ValueTree::fromXml (xml));
 
     if (const auto* scale = findAttribute (xml, "ui_scale"))
-        uiScale = juce::jlimit (50, 200, parseLeadingInt (*scale));
+        shared.uiScale = juce::jlimit (50, 200, parseLeadingInt (*scale));
 
     if (const auto* text = findAttribute (xml, "banks"))
     {
@@ -76,7 +76,7 @@ void QuorvexProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (const auto xml = getFullState())
     {
-        xml->setAttribute (kProgramAttribute, currentProgram.load());
+        xml->setAttribute (kProgramAttribute, shared.currentProgram.load());
         destData.reset();
         copyXmlToBinary (*xml, destData);
     }
@@ -85,9 +85,9 @@ void QuorvexProcessor::getStateInformation (juce::MemoryBlock& destData)
 void QuorvexProcessor::setHostState (juce::XmlElement& xml)
 {
     // A program request still waiting is older than this state: drop it.
-    pendingProgram.exchange (-1);
+    shared.pendingProgram.exchange (-1);
     if (const auto* program = findAttribute (xml, kProgramAttribute))
-        currentProgram.store (juce::jlimit (0, getNumPrograms() - 1, parseLeadingInt (*program)));
+        shared.currentProgram.store (juce::jlimit (0, getNumPrograms() - 1, parseLeadingInt (*program)));
     xml.removeAttribute (kProgramAttribute);
     setFullState (xml);
 }

@@ -5,6 +5,7 @@
 #include "Filter202.h"
 #include "Filter303.h"
 #include "Lfo.h"
+#include "NotePitch.h"
 #include "OutputStage.h"
 #include "Oscillator.h"
 #include "SectionSwitches.h"
@@ -49,6 +50,15 @@ inline VoiceBlockSettings makeVoiceBlockSettings (const EffectiveControls& c, do
     return s;
 }
 
+// The controls a note reads when it starts.
+struct NoteStartControls
+{
+    float porta = 0.0f;         // raw `porta`; above 0.05 a held voice glides to the new note
+    float accentAmount = 0.0f;  // raw `mix_acc`, 0..10
+    double slideTime = 0.0;     // seconds of a sequencer slide for the current model
+    double sampleRate = 48000.0;
+};
+
 // One voice's complete state. Touched only by the audio thread.
 struct Voice
 {
@@ -80,6 +90,44 @@ struct Voice
         targetFreq = kRestingFreq;
         active = false;
         note = -1;
+    }
+
+    // A note starts. A held voice glides to it on a slide or with portamento
+    // on; a slide into a held voice keeps its envelopes running (legato).
+    // age orders the voices for stealing.
+    void start (int newNote, int64_t newAge, bool slide, bool accent, const NoteStartControls& c) noexcept
+    {
+        note = newNote;
+        targetFreq = notePitchHz (newNote);
+        age = newAge;
+
+        if (active && (slide || c.porta > 0.05f))
+        {
+            glideCoef = glideCoefficient (slide ? c.slideTime : portamentoTime (c.porta), c.sampleRate);
+        }
+        else
+        {
+            glideFreq = targetFreq;
+            glideCoef = 1.0;
+        }
+
+        accentTarget = accent ? c.accentAmount / 10.0f : 0.0f;
+
+        if (! slide || ! active)
+        {
+            ampEnv.trigger();
+            modEnv.trigger();
+            timeSinceOn = 0.0;
+        }
+        active = true;
+    }
+
+    // The key or gate lets go; the envelopes run their release.
+    void release() noexcept
+    {
+        active = false;
+        ampEnv.release();
+        modEnv.release();
     }
 
     // A voice that can be taken without cutting anything audible.

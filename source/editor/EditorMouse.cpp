@@ -117,7 +117,7 @@ void QuorvexEditor::mouseDown (const juce::MouseEvent& e)
     {
         heldKey = index;
         heldKeyBlack = black;
-        processor.keyboardState.noteOn (kKeyboardChannel, note, kKeyboardVelocity);
+        processor.shared.keyboardState.noteOn (kKeyboardChannel, note, kKeyboardVelocity);
     }
 }
 
@@ -172,7 +172,7 @@ void QuorvexEditor::mouseUp (const juce::MouseEvent&)
 
     if (heldKey >= 0)
     {
-        processor.keyboardState.allNotesOff (kKeyboardChannel);
+        processor.shared.keyboardState.allNotesOff (kKeyboardChannel);
         heldKey = -1;
     }
 }
@@ -182,7 +182,7 @@ juce::PopupMenu QuorvexEditor::buildSizeMenu() const
     juce::PopupMenu menu;
     menu.addSectionHeader ("UI SIZE");
     for (const int percent : kUiSizes)
-        menu.addItem (percent, juce::String (percent) + "%", true, processor.uiScale.load() == percent);
+        menu.addItem (percent, juce::String (percent) + "%", true, processor.shared.uiScale.load() == percent);
     return menu;
 }
 

@@ -148,7 +148,7 @@ void QuorvexEditor::paintKeys (juce::Graphics& g, const quorvex::ModelSkin& skin
     size_t count = 0;
     if (heldKey >= 0)
         lit[count++] = { 0, heldKeyBlack, heldKey };
-    for (const auto& note : processor.voiceNote)
+    for (const auto& note : processor.shared.voiceNote)
         if (const auto key = keyForNote (note.load()); key.note >= 0)
             lit[count++] = key;
 

@@ -26,7 +26,7 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
       smallFont (fontFromResource (BinaryData::d808_ttf, BinaryData::d808_ttfSize, 16.0f))
 {
     setSize (kWidth, kHeight);
-    setScaleFactor (static_cast<float> (processor.uiScale.load()) / 100.0f);
+    setScaleFactor (static_cast<float> (processor.shared.uiScale.load()) / 100.0f);
     startTimer (kTimerMs);
 }
 
@@ -161,11 +161,11 @@ void QuorvexEditor::timerCallback()
     if (statusTicks > 0)
         --statusTicks;
 
-    if (const int count = processor.programChangeCount.load(); count != seenProgramChange)
+    if (const int count = processor.shared.programChangeCount.load(); count != seenProgramChange)
     {
         seenProgramChange = count;
-        presetName = processor.programName;
-        setStatus ("PC  " + processor.programName.toUpperCase());
+        presetName = processor.shared.programName;
+        setStatus ("PC  " + processor.shared.programName.toUpperCase());
     }
 
     // The LED blinks at 0.3 to 7.3 cycles per 30 ticks, following the LFO rate.

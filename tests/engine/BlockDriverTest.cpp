@@ -184,10 +184,10 @@ TEST (BlockDriver, ProgramChangeOnlySchedules)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::programChange (3, 7), 5);
     host.render (128, midi);
-    EXPECT_EQ (host.processor.pendingProgram.load(), 7);
+    EXPECT_EQ (host.processor.shared.pendingProgram.load(), 7);
     EXPECT_EQ (host.processor.getCurrentProgram(), 0);
     host.processor.servicePendingProgram();
-    EXPECT_EQ (host.processor.pendingProgram.load(), -1);
+    EXPECT_EQ (host.processor.shared.pendingProgram.load(), -1);
     EXPECT_EQ (host.processor.getCurrentProgram(), 7);
 }
 

@@ -221,9 +221,9 @@ TEST_F (MouseTest, PolyBadgeAndRandomize)
     EXPECT_EQ (host.get ("poly"), 0.0f);
     EXPECT_EQ (editor->getStatusText(), "POLY  OFF  -  MONO");
 
-    host.processor.generateRequest = false;
+    host.processor.shared.generateRequest = false;
     press (50, 400);
-    EXPECT_TRUE (host.processor.generateRequest.load());
+    EXPECT_TRUE (host.processor.shared.generateRequest.load());
     EXPECT_EQ (editor->getStatusText(), "(  GENERATED  )");
     release (50, 400);
 }
@@ -247,14 +247,14 @@ TEST_F (MouseTest, RightClickOpensMenuWithoutMovingAFader)
     EXPECT_EQ (ticked, juce::Array<bool> ({ false, false, true, false, false }));
 
     editor->applyUiScale (150);
-    EXPECT_EQ (host.processor.uiScale.load(), 150);
+    EXPECT_EQ (host.processor.shared.uiScale.load(), 150);
     EXPECT_FLOAT_EQ (editor->getTransform().mat00, 1.5f);
 }
 
 TEST_F (MouseTest, KeyboardPlaysAtVelocity114OnChannel1)
 {
     KeyLog log;
-    host.processor.keyboardState.addListener (&log);
+    host.processor.shared.keyboardState.addListener (&log);
     struct Case
     {
         int model;
@@ -280,7 +280,7 @@ TEST_F (MouseTest, KeyboardPlaysAtVelocity114OnChannel1)
         EXPECT_EQ (log.ons[0].velocity, 114);
         EXPECT_EQ (log.ons[0].channel, 1);
         release (c.x, c.y);
-        EXPECT_FALSE (host.processor.keyboardState.isNoteOnForChannels (0xffff, c.note));
+        EXPECT_FALSE (host.processor.shared.keyboardState.isNoteOnForChannels (0xffff, c.note));
     }
     // Off the keys: nothing plays.
     log.ons.clear();
@@ -290,7 +290,7 @@ TEST_F (MouseTest, KeyboardPlaysAtVelocity114OnChannel1)
         click (p.x, p.y);
     }
     EXPECT_TRUE (log.ons.empty());
-    host.processor.keyboardState.removeListener (&log);
+    host.processor.shared.keyboardState.removeListener (&log);
 
     bool black = true;
     int index = 99;

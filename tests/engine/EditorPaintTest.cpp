@@ -216,7 +216,7 @@ TEST_F (PaintTest, KeysLightForSoundingNotes)
         for (const auto c : { Case { 36, false, 0 }, Case { 37, true, 0 }, Case { 71, false, 20 }, Case { 61, true, 10 } })
         {
             useModel (m, false);
-            host.processor.voiceNote[3].store (c.note);
+            host.processor.shared.voiceNote[3].store (c.note);
             const auto painted = paintEditor();
             const auto& kb = keyboardFor (m != mc202);
             const int x = c.black ? blackKeyX (kb, c.index) : whiteKeyX (kb, c.index);
@@ -226,7 +226,7 @@ TEST_F (PaintTest, KeysLightForSoundingNotes)
             {
                 EXPECT_TRUE (showsSprite (painted, *skin().active, { x + 4, c.black ? 456 : 484, 7, 7 }));
             }
-            host.processor.voiceNote[3].store (-1);
+            host.processor.shared.voiceNote[3].store (-1);
         }
 
     // Notes off the keyboard light nothing: the keyboard looks as at rest.
@@ -234,7 +234,7 @@ TEST_F (PaintTest, KeysLightForSoundingNotes)
     const auto rest = paintEditor();
     for (const int note : { 72, 35, 127, 0 })
     {
-        host.processor.voiceNote[0].store (note);
+        host.processor.shared.voiceNote[0].store (note);
         EXPECT_TRUE (sameRegion (paintEditor(), rest, { 60, 455, 690, 65 })) << note;
     }
 }
@@ -286,7 +286,7 @@ TEST_F (PaintTest, ProgramChangeShowsOnlyTheLastName)
     p.servicePendingProgram();
     p.setCurrentProgram (5);
     p.servicePendingProgram();
-    ASSERT_EQ (p.programChangeCount.load(), 2);
+    ASSERT_EQ (p.shared.programChangeCount.load(), 2);
     const auto name = p.getProgramName (5);
     tick();
     EXPECT_EQ (editor->getStatusText(), "PC  " + name.toUpperCase());
@@ -398,7 +398,7 @@ TEST_F (PaintTest, ZoomedPaintDoublesEveryPixel)
     for (const int m : { mc202, vazarov, tb303 })
     {
         useModel (m, true);
-        host.processor.voiceNote[0].store (40);
+        host.processor.shared.voiceNote[0].store (40);
         const auto single = paintEditor();
         juce::Image doubled (juce::Image::ARGB, 1600, 1080, true);
         {

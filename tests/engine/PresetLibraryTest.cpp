@@ -203,24 +203,24 @@ TEST (Programs, RequestsLoadByListIndexOnTheMessageThread)
     EXPECT_EQ (processor.getCurrentProgram(), 0) << "nothing happens until the message thread runs";
     processor.handleAsyncUpdate();
     EXPECT_EQ (processor.getCurrentProgram(), 3);
-    EXPECT_EQ (processor.programName, "303 - Classy");
-    EXPECT_EQ (processor.programChangeCount.load(), 1);
+    EXPECT_EQ (processor.shared.programName, "303 - Classy");
+    EXPECT_EQ (processor.shared.programChangeCount.load(), 1);
     EXPECT_EQ (processor.parameters.getRawParameterValue ("model")->load(), 2.0f);
 
     processor.setCurrentProgram (100);
     processor.handleAsyncUpdate();
     EXPECT_EQ (processor.getCurrentProgram(), 100);
-    EXPECT_EQ (processor.programChangeCount.load(), 1) << "beyond the list nothing loads";
+    EXPECT_EQ (processor.shared.programChangeCount.load(), 1) << "beyond the list nothing loads";
 
     processor.setCurrentProgram (100);
-    EXPECT_EQ (processor.pendingProgram.load(), -1) << "the current index is no request";
+    EXPECT_EQ (processor.shared.pendingProgram.load(), -1) << "the current index is no request";
 
     // An unparsable preset still names the program and counts.
     root().getChildFile ("Monosynth/202 - Bazz.quorvexpreset").replaceWithText ("<broken");
     processor.setCurrentProgram (0);
     processor.handleAsyncUpdate();
-    EXPECT_EQ (processor.programName, "202 - Bazz");
-    EXPECT_EQ (processor.programChangeCount.load(), 2);
+    EXPECT_EQ (processor.shared.programName, "202 - Bazz");
+    EXPECT_EQ (processor.shared.programChangeCount.load(), 2);
 }
 
 // A host that reopens a session may select the program the state came from
@@ -399,7 +399,7 @@ TEST (PresetEdges, ABrokenProgramFileChangesNothingAndSaysWhy)
     processor.setCurrentProgram (1);
     processor.handleAsyncUpdate();
     EXPECT_EQ (processor.getFullState()->toString(), before);
-    EXPECT_TRUE (processor.presetProblem.contains ("program 1")) << processor.presetProblem;
+    EXPECT_TRUE (processor.shared.presetProblem.contains ("program 1")) << processor.shared.presetProblem;
     EXPECT_EQ (target.loadFileAsString(), "not xml at all") << "the user's file is left alone";
 }
 
@@ -410,7 +410,7 @@ TEST (PresetEdges, APresetFolderThatIsAFileLeavesTheProcessorWorking)
     ASSERT_TRUE (root().replaceWithText ("I am a file"));
 
     QuorvexProcessor processor;
-    EXPECT_TRUE (processor.presetProblem.contains ("cannot create the preset folder")) << processor.presetProblem;
+    EXPECT_TRUE (processor.shared.presetProblem.contains ("cannot create the preset folder")) << processor.shared.presetProblem;
     EXPECT_EQ (processor.parameters.getRawParameterValue ("model")->load(), 2.0f) << "the default preset still loads";
     EXPECT_EQ (processor.getProgramName (0), "-");
     EXPECT_EQ (root().loadFileAsString(), "I am a file");

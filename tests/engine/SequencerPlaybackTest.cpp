@@ -84,7 +84,7 @@ TEST (SequencerPlayback, Mode16PlaysRootsAfterGenerate)
     host.set ("seq_mode", 16.0f);
     host.set ("seq_key", 3.0f);
     host.set ("seq_gate", 150.0f);
-    host.processor.generateRequest = true;
+    host.processor.shared.generateRequest = true;
     for (int step = 0; step < 16; ++step)
     {
         host.play (6000);

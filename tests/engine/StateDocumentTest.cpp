@@ -70,13 +70,13 @@ TEST (StateDocument, UiScaleParsesLikeAtoiAndClamps)
     for (const auto& c : cases)
     {
         QuorvexProcessor processor;
-        processor.uiScale = 120;
+        processor.shared.uiScale = 120;
         auto xml = processor.getFullState();
         xml->removeAttribute ("ui_scale");
         if (c.attribute != nullptr)
             xml->setAttribute ("ui_scale", c.attribute);
         processor.setFullState (*xml);
-        EXPECT_EQ (processor.uiScale.load(), c.expected) << (c.attribute ? c.attribute : "(none)");
+        EXPECT_EQ (processor.shared.uiScale.load(), c.expected) << (c.attribute ? c.attribute : "(none)");
     }
 }
 

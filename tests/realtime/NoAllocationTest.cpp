@@ -74,16 +74,16 @@ TEST (RealTime, ProcessBlockAllocatesNothingUnderDenseMidi)
             if (block % 20 == 3)
                 host.set ("generate", block % 40 == 3 ? 1.0f : 0.0f);
             if (block % 30 == 7)
-                host.processor.generateRequest = true;
+                host.processor.shared.generateRequest = true;
             if (block % 25 == 11)
                 host.playing = ! host.playing;
             if (block % 35 == 17)
                 host.ppq = random.nextDouble() * 64.0 - 8.0;
             // Editor keys reach the audio thread through the key queue.
             if (block % 10 == 0)
-                host.processor.keyboardState.noteOn (1, 40 + block % 30, 0.9f);
+                host.processor.shared.keyboardState.noteOn (1, 40 + block % 30, 0.9f);
             if (block % 10 == 5)
-                host.processor.keyboardState.allNotesOff (1);
+                host.processor.shared.keyboardState.allNotesOff (1);
             const int n = 1 + random.nextInt (2048);
             const auto midi = denseMidi (random, n);
             EXPECT_EQ (allocationsDuring (host, n, midi), 0) << mode << " block " << block;

@@ -35,5 +35,7 @@ int main (int argc, char** argv)
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+    home.deleteRecursively();
+    return result;
 }

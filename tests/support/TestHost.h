@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "dsp/Voice.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,8 @@ public:
         return m;
     }
 
-    const QuorvexProcessor::Voice& voice (int i) const { return processor.getVoice (i); }
-    int publishedNote (int i) const { return processor.voiceNote[static_cast<size_t> (i)].load(); }
+    const quorvex::Voice& voice (int i) const { return processor.getVoice (i); }
+    int publishedNote (int i) const { return processor.shared.voiceNote[static_cast<size_t> (i)].load(); }
 
     QuorvexProcessor processor;
     double sampleRate;

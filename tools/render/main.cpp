@@ -79,7 +79,7 @@ int main (int argc, char* argv[])
 
     if (options->editorPng != juce::File()
         && ! quorvex::render::writeEditorPicture (processor, options->editorPng,
-                                                  options->uiScale.value_or (processor.uiScale.load()), error))
+                                                  options->uiScale.value_or (processor.shared.uiScale.load()), error))
         return failWith (error);
 
     if (options->spectrogram != juce::File())
@@ -90,8 +90,8 @@ int main (int argc, char* argv[])
     }
 
     // Rendering does not need the preset folder, but the user should know.
-    if (processor.presetProblem.isNotEmpty())
-        std::cerr << "quorvex-render: warning: " << processor.presetProblem << std::endl;
+    if (processor.shared.presetProblem.isNotEmpty())
+        std::cerr << "quorvex-render: warning: " << processor.shared.presetProblem << std::endl;
 
     if (options->dumpBanks)
         std::cout << quorvex::render::patternImageBase64 (processor) << std::endl;

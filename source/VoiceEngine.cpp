@@ -1,0 +1,182 @@
+#include "VoiceEngine.h"
+
+#include "dsp/CalibrationTables.h"
+
+namespace quorvex
+{
+VoiceEngine::VoiceEngine (VoiceNotes& notes, std::array<StepRecord, 16>& stepRecords, LateReads lateReads) noexcept
+    : voiceNote (notes), late (lateReads), playback (stepRecords)
+{
+    for (auto& n : voiceNote)
+        n.store (-1);
+}
+
+void VoiceEngine::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    for (auto& v : voices)
+        v.prepare();
+    playback.restart();
+}
+
+void VoiceEngine::setUpSequencer (const ParamSnapshot& p, const HostClock& clock, bool running, BlockEvents& events,
+                                  int numSamples) noexcept
+{
+    playback.setUpBlock (p, sampleRate, clock.bpm);
+    if (running)
+        playback.scheduleBlock (clock.ppq, numSamples, BlockEvents::kCapacity - events.size(),
+                                [&events] (int32_t pos, int32_t step) {
+                                    events.add ({ pos, Ev::sequencerStep, step, 0 });
+                                });
+}
+
+void VoiceEngine::startBlock (const EffectiveControls& controls, double bpm, bool running) noexcept
+{
+    sequencerRunning = running;
+    poly = controls.values.poly > 0.5f;
+    slideTime = quorvexdata::slideTimeS[controls.values.modelIndex()];
+
+    if (playback.stopped (running))
+        for (int v = 0; v < kNumVoices; ++v)
+            if (voices[static_cast<size_t> (v)].active)
+                releaseVoice (v);
+
+    if (! poly)
+        for (int v = 1; v < kNumVoices; ++v)
+            if (voices[static_cast<size_t> (v)].active)
+                releaseVoice (v);
+
+    for (size_t v = 0; v < voices.size(); ++v)
+        if (! voices[v].active && voices[v].ampEnv.isIdle() && voiceNote[v].load (std::memory_order_relaxed) >= 0)
+            voiceNote[v].exchange (-1);
+
+    voiceSettings = makeVoiceBlockSettings (controls, sampleRate, bpm);
+    for (auto& v : voices)
+        v.setUpForBlock (voiceSettings);
+    modulation.startBlock (voiceSettings.cutoff);
+    mixSettings = makeMixDownSettings (controls.values);
+}
+
+void VoiceEngine::render (const BlockEvents& events, const SeqBanks& banks, float* left, float* right,
+                          int numSamples) noexcept
+{
+    int nextEvent = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        while (nextEvent < events.size() && events[nextEvent].pos <= i)
+            handleEvent (events[nextEvent++], banks);
+
+        if (playback.gateClosesNow())
+            releaseVoice (0);
+
+        const double lfo = modulation.advance (voiceSettings.lfo, voiceSettings.cutoff);
+
+        float voiceSum = 0.0f;
+        double envSum = 0.0;
+        for (auto& v : voices)
+        {
+            if (! v.isSounding())
+                continue;
+            double envLevel = 0.0;
+            voiceSum += v.renderSample (voiceSettings, lfo, modulation.cutoffSmoothed, envLevel);
+            envSum += envLevel;
+        }
+
+        // The noise generator advances every sample, grit or not.
+        const float y = modulation.mix (voiceSum, envSum, noise.nextFloat(), mixSettings);
+        left[i] = y;
+        if (right != nullptr)
+            right[i] = y;
+    }
+}
+
+void VoiceEngine::handleEvents (const BlockEvents& events, const SeqBanks& banks) noexcept
+{
+    for (int i = 0; i < events.size(); ++i)
+        handleEvent (events[i], banks);
+}
+
+void VoiceEngine::handleEvent (const Ev& e, const SeqBanks& banks) noexcept
+{
+    switch (e.kind)
+    {
+        case Ev::noteOn:
+            playback.keyDown (e.value);
+            if (sequencerRunning)
+                return;
+            noteOn (poly ? chooseVoiceForPolyNote (e.value) : 0, e.value, false, e.vel > 100);
+            return;
+
+        case Ev::noteOff:
+            if (! sequencerRunning)
+            {
+                if (poly)
+                {
+                    for (int v = 0; v < kNumVoices; ++v)
+                        if (voices[static_cast<size_t> (v)].active && voices[static_cast<size_t> (v)].note == e.value)
+                            releaseVoice (v);
+                }
+                else if (e.value == playback.heldKey())
+                {
+                    releaseVoice (0);
+                }
+            }
+            playback.keyUp (e.value);
+            return;
+
+        case Ev::sequencerStep:
+            handleSequencerStep (e.value, banks);
+            return;
+
+        default:
+            return;
+    }
+}
+
+void VoiceEngine::handleSequencerStep (int step, const SeqBanks& banks) noexcept
+{
+    const int lengthNow = readSeqLength (late.seqLength->load (std::memory_order_relaxed));
+    const auto action = playback.playStep (banks, step, lengthNow);
+    if (action.plays)
+        noteOn (0, action.note, action.slide, action.accent);
+    else if (voices[0].active)
+        releaseVoice (0);
+}
+
+int VoiceEngine::chooseVoiceForPolyNote (int note) const noexcept
+{
+    for (int v = 0; v < kNumVoices; ++v)
+    {
+        const auto& voice = voices[static_cast<size_t> (v)];
+        if (voice.active && voice.note == note)
+            return v;
+    }
+    for (int v = 0; v < kNumVoices; ++v)
+        if (voices[static_cast<size_t> (v)].isFree())
+            return v;
+
+    int oldest = 0;
+    for (int v = 1; v < kNumVoices; ++v)
+        if (voices[static_cast<size_t> (v)].age < voices[static_cast<size_t> (oldest)].age)
+            oldest = v;
+    return oldest;
+}
+
+void VoiceEngine::noteOn (int voiceIndex, int note, bool slide, bool accent) noexcept
+{
+    NoteStartControls start;
+    start.porta = late.porta->load (std::memory_order_relaxed);
+    start.accentAmount = late.accentAmount->load (std::memory_order_relaxed);
+    start.slideTime = slideTime;
+    start.sampleRate = sampleRate;
+
+    voices[static_cast<size_t> (voiceIndex)].start (note, ++noteCounter, slide, accent, start);
+    voiceNote[static_cast<size_t> (voiceIndex)].exchange (note);
+}
+
+void VoiceEngine::releaseVoice (int voiceIndex) noexcept
+{
+    voices[static_cast<size_t> (voiceIndex)].release();
+    voiceNote[static_cast<size_t> (voiceIndex)].exchange (-1);
+}
+} // namespace quorvex

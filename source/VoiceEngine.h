@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include "BlockEvents.h"
+#include "SharedState.h"
+#include "dsp/SharedModulation.h"
+#include "dsp/Voice.h"
+#include "sequencer/HostTransport.h"
+#include "sequencer/SequencerPlayback.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace quorvex
+{
+// Parameters read when a note or a step starts instead of at the block's
+// start, so that a change takes effect from the next note on.
+struct LateReads
+{
+    const std::atomic<float>* porta = nullptr;        // glide time of the next note
+    const std::atomic<float>* accentAmount = nullptr; // accent depth of the next note
+    const std::atomic<float>* seqLength = nullptr;    // the pattern length a tie looks at
+};
+
+// The six voices and what drives them inside a block: key and step events,
+// voice allocation, the sequencer's playback, the shared modulation and the
+// grit noise, down to the normalised mono mix. Audio thread only; what it
+// publishes (the note of each voice, the step records) other threads read.
+class VoiceEngine
+{
+public:
+    using VoiceNotes = decltype (SharedState::voiceNote);
+
+    VoiceEngine (VoiceNotes& voiceNote, std::array<StepRecord, 16>& stepRecords, LateReads late) noexcept;
+
+    void prepare (double sampleRate) noexcept;
+    void seedNoise (juce::int64 seed) noexcept { noise.setSeed (seed); }
+    void clearStepRecords() noexcept { playback.clearStepRecords(); }
+
+    // The sequencer's settings for the block and, while it runs, the steps
+    // that start in it, added to events.
+    void setUpSequencer (const ParamSnapshot& p, const HostClock& clock, bool running, BlockEvents& events,
+                         int numSamples) noexcept;
+
+    // Block start, after the events are sorted: voices held by a sequencer
+    // that stopped or by mono mode let go, and every voice takes the block's
+    // settings.
+    void startBlock (const EffectiveControls& controls, double bpm, bool sequencerRunning) noexcept;
+
+    // Renders the block into left (and right, when given), carrying out each
+    // event at its sample.
+    void render (const BlockEvents& events, const SeqBanks& banks, float* left, float* right, int numSamples) noexcept;
+
+    // A block without samples: its events still happen, so no key hangs.
+    void handleEvents (const BlockEvents& events, const SeqBanks& banks) noexcept;
+
+    const Voice& voice (int index) const noexcept { return voices[static_cast<size_t> (index)]; }
+
+private:
+    void handleEvent (const Ev& e, const SeqBanks& banks) noexcept;
+    void handleSequencerStep (int step, const SeqBanks& banks) noexcept;
+    void noteOn (int voiceIndex, int note, bool slide, bool accent) noexcept;
+    void releaseVoice (int voiceIndex) noexcept;
+    int chooseVoiceForPolyNote (int note) const noexcept;
+
+    VoiceNotes& voiceNote;
+    LateReads late;
+    std::array<Voice, kNumVoices> voices;
+    SequencerPlayback playback;
+    SharedModulation modulation;
+    juce::Random noise;
+    int64_t noteCounter = 0;
+    double sampleRate = 48000.0;
+
+    // This block's settings.
+    VoiceBlockSettings voiceSettings;
+    MixDownSettings mixSettings;
+    bool poly = false;
+    bool sequencerRunning = false;
+    double slideTime = 0.0;
+};
+} // namespace quorvex

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Cutoff.h"
+#include "Lfo.h"
+#include "OutputStage.h"
+
+namespace quorvex
+{
+// What the six voices share from sample to sample: the LFO's phase, the
+// smoothed cutoff they all start from, and the output normaliser's gain.
+// None of it is ever reset, so a new note or a stop and start of the host
+// continues where the sound was. Audio thread only.
+struct SharedModulation
+{
+    double lfoPhase = 0.0;
+    double cutoffSmoothed = 0.0; // 0 until the first block sets it
+    double polyNorm = 1.0;
+
+    // Block start: the very first block starts at its cutoff instead of
+    // sweeping up to it from 0.
+    void startBlock (const CutoffSettings& cutoff) noexcept
+    {
+        if (cutoffSmoothed <= 0.0)
+            cutoffSmoothed = cutoff.baseCutoff;
+    }
+
+    // Once per sample, before the voices: the LFO's triangle for this sample;
+    // the smoothed cutoff moves a step toward the block's cutoff.
+    double advance (const LfoSettings& lfo, const CutoffSettings& cutoff) noexcept
+    {
+        const double triangle = advanceLfo (lfoPhase, lfo);
+        cutoffSmoothed += (cutoff.baseCutoff - cutoffSmoothed) * 0.0005;
+        return triangle;
+    }
+
+    // Once per sample, after the voices: the normalised, limited output.
+    float mix (float voiceSum, double envSum, float noiseUniform, const MixDownSettings& s) noexcept
+    {
+        return mixDown (polyNorm, voiceSum, envSum, noiseUniform, s);
+    }
+};
+} // namespace quorvex
