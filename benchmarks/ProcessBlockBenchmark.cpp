@@ -22,31 +22,25 @@ void runScene (benchmark::State& state, const std::string& name)
         return;
     }
 
-    QuorvexProcessor processor;
-    processor.seedRandomness (1);
-    processor.setRateAndBufferSizeDetails (kRate, kBlock);
-    processor.prepareToPlay (kRate, kBlock);
-    scenes::apply (processor, *it);
+    scenes::SceneHost sceneHost (*it, kRate, kBlock, 1);
 
     // The scene's notes, repeating for as long as the benchmark runs.
-    const auto midi = scenes::midiOf (*it, kRate);
+    auto schedule = scenes::scheduleOf (*it, kRate);
     const auto sceneLength = static_cast<juce::int64> (it->seconds * kRate);
-    juce::AudioBuffer<float> buffer (2, kBlock);
     juce::MidiBuffer blockMidi;
     blockMidi.ensureSize (4096);
     juce::int64 pos = 0;
     for (auto _ : state)
     {
-        blockMidi.clear();
-        const auto start = pos % sceneLength;
-        for (const auto* e : midi)
+        if (pos + kBlock > sceneLength)
         {
-            const auto t = static_cast<juce::int64> (e->message.getTimeStamp());
-            if (t >= start && t < start + kBlock)
-                blockMidi.addEvent (e->message, static_cast<int> (t - start));
+            pos = 0;
+            schedule.rewind();
         }
-        processor.processBlock (buffer, blockMidi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        blockMidi.clear();
+        schedule.fillBlock (blockMidi, pos, kBlock);
+        const auto& out = sceneHost.host.renderBlock (kBlock, blockMidi);
+        benchmark::DoNotOptimize (out.getReadPointer (0));
         pos += kBlock;
     }
     state.counters["realtime_x"] = benchmark::Counter (static_cast<double> (state.iterations()) * kBlock / kRate,

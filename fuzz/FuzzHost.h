@@ -1,10 +1,12 @@
 #pragma once
 
 // What the fuzz targets that drive the whole processor share: a scratch home
-// folder, the framework runtime, one long-lived processor with a play head
-// the input controls, and the checks every rendered block must pass.
+// folder, the framework runtime, one long-lived processor in the offline host
+// with a play head the input controls, and the checks every rendered block
+// must pass.
 
 #include "FuzzCheck.h"
+#include "OfflineHost.h"
 #include "PluginProcessor.h"
 
 #include <cmath>
@@ -64,17 +66,12 @@ inline juce::File useScratchHome()
     return home;
 }
 
-// A host around one processor: the runtime it needs, a play head whose
-// transport the input sets, and a buffer big enough for any block.
-class Host : public juce::AudioPlayHead
+// A host around one processor: the runtime it needs, and the offline host
+// whose play head the input sets, with a buffer big enough for any block.
+class Host
 {
 public:
-    enum class Transport
-    {
-        none,        // no play head at all
-        full,        // playing flag, position and tempo
-        playingOnly, // a position that carries only the playing flag
-    };
+    using Transport = host::OfflinePlayHead::Report;
 
     static constexpr double kSampleRate = 48000.0;
     static constexpr int kMaxBlock = 2048;
@@ -84,8 +81,9 @@ public:
         home = useScratchHome();
         runtime = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         processor = std::make_unique<QuorvexProcessor>();
-        processor->setRateAndBufferSizeDetails (kSampleRate, kMaxBlock);
-        processor->prepareToPlay (kSampleRate, kMaxBlock);
+        offline = std::make_unique<host::OfflineHost> (*processor);
+        offline->prepare (kSampleRate, kMaxBlock);
+        offline->playHead.report = Transport::none;
         processor->seedRandomness (1);
         baseline = processor->getFullState();
         if (baseline == nullptr)
@@ -98,8 +96,6 @@ public:
             fail ("expected %d parameters, found %zu", quorvex::kNumParameters, params.size());
     }
 
-    ~Host() override { processor->setPlayHead (nullptr); }
-
     // Every input starts from the same processor: the construction state,
     // silent voices and effects, the same noise.
     void restart()
@@ -109,53 +105,15 @@ public:
         processor->seedRandomness (1);
     }
 
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (transport == Transport::none)
-            return {};
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        if (transport == Transport::full)
-        {
-            info.setPpqPosition (ppq);
-            info.setBpm (bpm);
-        }
-        return info;
-    }
-
-    void setTransport (Transport t)
-    {
-        transport = t;
-        processor->setPlayHead (t == Transport::none ? nullptr : this);
-    }
-
-    // Every parameter back to its layout default.
-    void resetParameters()
-    {
-        for (auto* p : params)
-            p->setValueNotifyingHost (p->getDefaultValue());
-    }
-
     void setRaw (juce::RangedAudioParameter& p, float raw) { p.setValueNotifyingHost (p.convertTo0to1 (raw)); }
-
-    void setRaw (const char* id, float raw)
-    {
-        auto* p = processor->parameters.getParameter (id);
-        if (p == nullptr)
-            fail ("no parameter %s", id);
-        setRaw (*p, raw);
-    }
 
     // One block of n samples on `channels` channels. The output must be
     // finite and inside the final stage's ceiling.
     juce::AudioBuffer<float>& render (int n, juce::MidiBuffer& midi, int channels = 2)
     {
-        buffer.setSize (channels, n, false, false, true);
-        processor->processBlock (buffer, midi);
-        checkOutput (buffer);
-        if (playing && transport == Transport::full && std::isfinite (bpm) && bpm > 0.0)
-            ppq += n / (kSampleRate * 60.0 / bpm);
-        return buffer;
+        auto& out = offline->renderBlock (n, midi, channels);
+        checkOutput (out);
+        return out;
     }
 
     static void checkOutput (const juce::AudioBuffer<float>& b)
@@ -186,16 +144,9 @@ public:
     juce::File home;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> runtime;
     std::unique_ptr<QuorvexProcessor> processor;
+    std::unique_ptr<host::OfflineHost> offline;
     std::unique_ptr<juce::XmlElement> baseline; // the state right after construction
     std::vector<juce::RangedAudioParameter*> params; // host order
-
-    Transport transport = Transport::none;
-    bool playing = false;
-    double ppq = 0.0;
-    double bpm = 120.0;
-
-private:
-    juce::AudioBuffer<float> buffer { 2, kMaxBlock };
 };
 
 // A short phrase on a freshly restored state: one accented note that is

@@ -94,7 +94,7 @@ void applyParameters (ByteReader& in)
     const int16_t ppqRaw = static_cast<int16_t> (in.u16());
     const uint8_t bpmByte = in.u8();
 
-    host->resetParameters();
+    quorvex::host::resetParameters (*host->processor);
     const int settings = in.u8() % 24;
     for (int i = 0; i < settings; ++i)
     {
@@ -105,12 +105,13 @@ void applyParameters (ByteReader& in)
     host->setRaw (*polyParam, static_cast<float> ((setup / 3) % 2));
     host->setRaw (*seqOnParam, static_cast<float> ((setup / 6) % 2));
 
+    auto& playHead = host->offline->playHead;
     const int transport = flags & 3;
-    host->setTransport (transport == 0 ? Host::Transport::none
-                                       : (transport == 2 ? Host::Transport::playingOnly : Host::Transport::full));
-    host->playing = (flags & 4) != 0;
-    host->ppq = readPpq (flags >> 6, ppqRaw);
-    host->bpm = readBpm (bpmByte);
+    playHead.report = transport == 0 ? Host::Transport::none
+                                     : (transport == 2 ? Host::Transport::playingOnly : Host::Transport::everything);
+    playHead.playing = (flags & 4) != 0;
+    playHead.ppq = readPpq (flags >> 6, ppqRaw);
+    playHead.bpm = readBpm (bpmByte);
 }
 
 void checkPublishedNotes()

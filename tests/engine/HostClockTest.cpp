@@ -29,7 +29,7 @@ struct MadeByWrapper
 };
 
 // A playing host at 120 BPM that reports its position one of the ways above.
-struct ReportingHost : MadeByWrapper, TestHost
+struct ReportingHost : MadeByWrapper, TestHost, juce::AudioPlayHead
 {
     explicit ReportingHost (Report how)
         : MadeByWrapper (how == Report::lv2Changes ? juce::AudioProcessor::wrapperType_LV2
@@ -38,6 +38,7 @@ struct ReportingHost : MadeByWrapper, TestHost
           report (how)
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        offline.usePlayHead (this);
         // Every step a different note: pitch class = step number mod 12.
         auto banks = patterns::allNotes();
         for (int r = 0; r < 16; ++r)

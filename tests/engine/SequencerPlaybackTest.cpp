@@ -175,7 +175,7 @@ TEST (SequencerPlayback, PreRollPositionsPlayStepsInRange)
 TEST (SequencerPlayback, WithoutTransportTheSequencerStaysIdle)
 {
     SequencerHost host (patterns::allNotes());
-    host.hasTransport = false;
+    host.playHead.report = quorvex::host::OfflinePlayHead::Report::none;
     host.play (20000);
     EXPECT_EQ (host.voice (0).age, 0);
     // MIDI keys play normally then.

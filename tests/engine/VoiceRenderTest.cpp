@@ -46,7 +46,7 @@ float peakOf (const std::vector<float>& x, size_t from, size_t to)
 
 void quietHost (TestHost& host)
 {
-    host.hasTransport = false;
+    host.playHead.report = quorvex::host::OfflinePlayHead::Report::none;
     host.set ("grit", 0.0f);
     host.set ("rev_mix", 0.0f);
     host.set ("del_mix", 0.0f);
@@ -183,7 +183,7 @@ TEST (Effects, DelayTimesAndEmptyLineHalvesTheDry)
             TestHost host;
             quietHost (host);
             host.bpm = c.bpm;
-            host.hasTransport = true;
+            host.playHead.report = quorvex::host::OfflinePlayHead::Report::everything;
             host.set ("volume", 3.0f);
             host.set ("vca_mode", 1.0f);
             host.set ("fx_sync", c.sync);

@@ -1,6 +1,6 @@
 // Where the renderer places --note and --midi events in time.
 
-#include "MidiSchedule.h"
+#include "RenderMidi.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ namespace
 {
 // The sample on which each event of the schedule lands, rendering in
 // 512-sample blocks.
-std::vector<juce::int64> eventSamples (quorvex::render::MidiSchedule& schedule, juce::int64 length)
+std::vector<juce::int64> eventSamples (quorvex::host::MidiSchedule& schedule, juce::int64 length)
 {
     std::vector<juce::int64> samples;
     for (juce::int64 start = 0; start < length; start += 512)
@@ -29,9 +29,9 @@ TEST (MidiSchedule, EventsGoToTheNearestSample)
     // is 300 exactly; 1.00001 is 24000.24 and 0.33335 is 8000.4 (down),
     // 0.3333625 is 8000.7 (up).
     options.notes = { { 60, 100, 0.0, 1.15 }, { 62, 100, 0.0125, 1.00001 - 0.0125 }, { 64, 100, 0.33335, 0.3333625 - 0.33335 } };
-    quorvex::render::MidiSchedule schedule;
+    quorvex::host::MidiSchedule schedule;
     juce::String error;
-    ASSERT_TRUE (schedule.build (options, error)) << error;
+    ASSERT_TRUE (quorvex::render::scheduleRenderMidi (options, schedule, error)) << error;
     const std::vector<juce::int64> expected { 0, 300, 8000, 8001, 24000, 27600 };
     EXPECT_EQ (eventSamples (schedule, 48000), expected);
 }

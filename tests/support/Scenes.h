@@ -4,6 +4,7 @@
 // benchmarks: the same notes and settings are both frozen as reference audio
 // and timed.
 
+#include "OfflineHost.h"
 #include "PluginProcessor.h"
 
 #include <ostream>
@@ -71,59 +72,55 @@ inline const std::vector<Scene>& all()
 // scene does not depend on what the constructor loaded.
 inline void apply (QuorvexProcessor& processor, const Scene& scene)
 {
-    for (auto* p : processor.getParameters())
-        p->setValueNotifyingHost (p->getDefaultValue());
+    quorvex::host::resetParameters (processor);
     for (const auto& [id, value] : scene.settings)
-    {
-        auto* p = processor.parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
+        quorvex::host::setParameter (processor, id, value);
 }
 
-// The scene's MIDI as one sequence with sample timestamps at 120 BPM.
-inline juce::MidiMessageSequence midiOf (const Scene& scene, double sampleRate)
+// The scene's MIDI at 120 BPM, each event on the sample its time falls in.
+inline quorvex::host::MidiSchedule scheduleOf (const Scene& scene, double sampleRate)
 {
     const double samplesPerQuarter = sampleRate / 2.0;
-    juce::MidiMessageSequence seq;
+    quorvex::host::MidiSchedule schedule;
     for (const auto& n : scene.notes)
     {
-        seq.addEvent (juce::MidiMessage::noteOn (1, n.note, static_cast<juce::uint8> (n.velocity))
-                          .withTimeStamp (std::floor (n.startQ * samplesPerQuarter)));
-        seq.addEvent (juce::MidiMessage::noteOff (1, n.note)
-                          .withTimeStamp (std::floor ((n.startQ + n.lengthQ) * samplesPerQuarter)));
+        schedule.add (juce::MidiMessage::noteOn (1, n.note, static_cast<juce::uint8> (n.velocity)),
+                      std::floor (n.startQ * samplesPerQuarter));
+        schedule.add (juce::MidiMessage::noteOff (1, n.note), std::floor ((n.startQ + n.lengthQ) * samplesPerQuarter));
     }
-    seq.sort();
-    return seq;
+    schedule.sort();
+    return schedule;
 }
+
+// A processor set up for the scene in a host without a transport, as the
+// golden renders and the benchmarks play it.
+struct SceneHost
+{
+    SceneHost (const Scene& scene, double sampleRate, int blockSize, juce::int64 seed)
+    {
+        processor.seedRandomness (seed);
+        host.prepare (sampleRate, blockSize);
+        host.playHead.report = quorvex::host::OfflinePlayHead::Report::none;
+        apply (processor, scene);
+    }
+
+    QuorvexProcessor processor;
+    quorvex::host::OfflineHost host { processor };
+};
 
 // Renders the whole scene in fixed blocks into a stereo buffer.
 inline juce::AudioBuffer<float> render (const Scene& scene, double sampleRate = 48000.0, int blockSize = 512)
 {
-    QuorvexProcessor processor;
-    processor.seedRandomness (1234);
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-    apply (processor, scene);
-
-    const auto midi = midiOf (scene, sampleRate);
+    SceneHost sceneHost (scene, sampleRate, blockSize, 1234);
+    auto schedule = scheduleOf (scene, sampleRate);
     const int total = static_cast<int> (scene.seconds * sampleRate);
     juce::AudioBuffer<float> out (2, total);
-    juce::AudioBuffer<float> block (2, blockSize);
-    int next = 0;
-    for (int pos = 0; pos < total; pos += blockSize)
-    {
-        const int n = std::min (blockSize, total - pos);
-        block.setSize (2, n, false, false, true);
-        juce::MidiBuffer buffer;
-        while (next < midi.getNumEvents() && midi.getEventPointer (next)->message.getTimeStamp() < pos + n)
-        {
-            const auto& m = midi.getEventPointer (next++)->message;
-            buffer.addEvent (m, static_cast<int> (m.getTimeStamp()) - pos);
-        }
-        processor.processBlock (block, buffer);
-        for (int ch = 0; ch < 2; ++ch)
-            out.copyFrom (ch, pos, block, ch, 0, n);
-    }
+    sceneHost.host.renderSpan (total, quorvex::host::BlockSizes::fixed (blockSize), schedule,
+                               [&] (const juce::AudioBuffer<float>& block, juce::int64 pos) {
+                                   for (int ch = 0; ch < 2; ++ch)
+                                       out.copyFrom (ch, static_cast<int> (pos), block, ch, 0, block.getNumSamples());
+                                   return true;
+                               });
     return out;
 }
 } // namespace scenes

@@ -1,60 +1,30 @@
 #pragma once
 
+#include "OfflineHost.h"
 #include "PluginProcessor.h"
 #include "dsp/Voice.h"
 
 #include <gtest/gtest.h>
 
-// Drives a processor the way a host does, with a play head of its own.
-class TestHost : public juce::AudioPlayHead
+// A processor in the offline host, at the layout defaults, with the
+// shorthands the engine tests use.
+class TestHost
 {
 public:
-    explicit TestHost (double rate = 48000.0, int channels = 2, int maxBlock = 512)
-        : sampleRate (rate), buffer (channels, maxBlock)
+    explicit TestHost (double rate = 48000.0, int channels = 2, int maxBlock = 512) : sampleRate (rate)
     {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.outputBuses.add (channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
-        processor.setBusesLayout (layout);
-        processor.setRateAndBufferSizeDetails (rate, maxBlock);
-        processor.prepareToPlay (rate, maxBlock);
-        processor.setPlayHead (this);
+        offline.prepare (rate, maxBlock, channels);
         // Tests start from the layout defaults, not the default preset, and
         // set what they rely on.
-        for (auto* p : processor.getParameters())
-            p->setValueNotifyingHost (p->getDefaultValue());
+        quorvex::host::resetParameters (processor);
     }
 
-    ~TestHost() override { processor.setPlayHead (nullptr); }
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! hasTransport)
-            return {};
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (playing);
-        return info;
-    }
-
-    void set (const char* id, float rawValue)
-    {
-        auto* p = processor.parameters.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (rawValue));
-    }
-
+    void set (const char* id, float rawValue) { ASSERT_TRUE (quorvex::host::setParameter (processor, id, rawValue)) << id; }
     float get (const char* id) const { return processor.parameters.getRawParameterValue (id)->load(); }
 
-    // Renders one block of n samples with the given MIDI; advances the play
-    // head when it is playing.
-    void render (int n, juce::MidiBuffer midi = {})
-    {
-        buffer.setSize (buffer.getNumChannels(), n, false, false, true);
-        processor.processBlock (buffer, midi);
-        if (playing)
-            ppq += n / (sampleRate * 60.0 / bpm);
-    }
+    // Renders one block of n samples with the given MIDI; the play head then
+    // moves on when it is playing.
+    void render (int n, juce::MidiBuffer midi = {}) { offline.renderBlock (n, midi); }
 
     static juce::MidiBuffer noteOn (int note, int velocity, int pos = 0)
     {
@@ -74,10 +44,12 @@ public:
     int publishedNote (int i) const { return processor.shared.voiceNote[static_cast<size_t> (i)].load(); }
 
     QuorvexProcessor processor;
+    quorvex::host::OfflineHost offline { processor };
     double sampleRate;
-    juce::AudioBuffer<float> buffer;
-    bool hasTransport = true;
-    bool playing = false;
-    double ppq = 0.0;
-    double bpm = 120.0;
+    // Shorthands for the transport and the last block.
+    quorvex::host::OfflinePlayHead& playHead = offline.playHead;
+    juce::AudioBuffer<float>& buffer = offline.buffer;
+    double& ppq = offline.playHead.ppq;
+    double& bpm = offline.playHead.bpm;
+    bool& playing = offline.playHead.playing;
 };

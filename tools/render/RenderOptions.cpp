@@ -1,24 +1,14 @@
 #include "RenderOptions.h"
 
+#include "OfflineHost.h"
+
 #include <cmath>
 
 namespace quorvex::render
 {
 namespace
 {
-// Strict number parsing: the whole text must be a finite number.
-std::optional<double> parseNumber (const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const auto* start = trimmed.toRawUTF8();
-    char* end = nullptr;
-    const double value = std::strtod (start, &end);
-    if (end == start || *end != '\0' || ! std::isfinite (value))
-        return std::nullopt;
-    return value;
-}
+using host::parseNumber;
 
 std::optional<int> parseWhole (const juce::String& text)
 {

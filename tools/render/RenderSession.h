@@ -6,21 +6,6 @@
 
 namespace quorvex::render
 {
-// The play head of the render: a transport that advances block by block.
-class RenderPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override;
-
-    double bpm = 120.0;
-    double ppq = 0.0;
-    bool playing = false;
-    juce::int64 timeInSamples = 0;
-};
-
-// Sets a parameter from its raw value or, for a choice, one of its labels.
-bool applyParameterSetting (QuorvexProcessor& processor, const ParameterSetting& setting, juce::String& error);
-
 // One line per parameter in host order: index, id, name, kind, min, max, default.
 juce::String describeParameters (QuorvexProcessor& processor);
 

@@ -1,6 +1,6 @@
 #include "StartingState.h"
 
-#include "RenderSession.h"
+#include "OfflineHost.h"
 
 #include "presets/PresetLibrary.h"
 
@@ -88,7 +88,7 @@ bool applyStartingState (QuorvexProcessor& processor, const RenderOptions& optio
         return false;
 
     for (const auto& setting : options.settings)
-        if (! applyParameterSetting (processor, setting, error))
+        if (! host::setParameterText (processor, setting.id, setting.value, error))
             return false;
 
     if (options.seed)

@@ -1,4 +1,4 @@
-#include "MidiSchedule.h"
+#include "RenderMidi.h"
 
 namespace quorvex::render
 {
@@ -21,7 +21,7 @@ bool readMidiFile (const juce::File& file, juce::MidiFile& midiFile, juce::Strin
 }
 } // namespace
 
-bool MidiSchedule::build (const RenderOptions& options, juce::String& error)
+bool scheduleRenderMidi (const RenderOptions& options, host::MidiSchedule& schedule, juce::String& error)
 {
     const double samplesPerQuarter = options.sampleRate * 60.0 / options.bpm;
 
@@ -44,11 +44,8 @@ bool MidiSchedule::build (const RenderOptions& options, juce::String& error)
             {
                 if (holder->message.isMetaEvent())
                     continue;
-                auto message = holder->message;
-                const double time = message.getTimeStamp();
-                message.setTimeStamp (timeFormat > 0 ? time / timeFormat * samplesPerQuarter
-                                                     : time * options.sampleRate);
-                sequence.addEvent (message);
+                const double time = holder->message.getTimeStamp();
+                schedule.add (holder->message, timeFormat > 0 ? time / timeFormat * samplesPerQuarter : time * options.sampleRate);
             }
         }
     }
@@ -57,30 +54,11 @@ bool MidiSchedule::build (const RenderOptions& options, juce::String& error)
     {
         const double on = n.startQ * samplesPerQuarter;
         const double off = (n.startQ + n.lengthQ) * samplesPerQuarter;
-        sequence.addEvent (juce::MidiMessage::noteOn (1, n.note, static_cast<juce::uint8> (n.velocity)).withTimeStamp (on));
-        sequence.addEvent (juce::MidiMessage::noteOff (1, n.note).withTimeStamp (off));
+        schedule.add (juce::MidiMessage::noteOn (1, n.note, static_cast<juce::uint8> (n.velocity)), on);
+        schedule.add (juce::MidiMessage::noteOff (1, n.note), off);
     }
 
-    sequence.sort();
-    nextIndex = 0;
+    schedule.sort();
     return true;
-}
-
-void MidiSchedule::fillBlock (juce::MidiBuffer& midi, juce::int64 blockStart, int numSamples)
-{
-    const auto blockEnd = static_cast<double> (blockStart + numSamples);
-    while (nextIndex < sequence.getNumEvents())
-    {
-        const auto& message = sequence.getEventPointer (nextIndex)->message;
-        // The nearest sample, halves up: a time that is a whole number of
-        // samples in decimal (1.15 quarter notes at 120 BPM is 27600) lands
-        // there even when its binary value falls a hair short.
-        const double time = std::floor (message.getTimeStamp() + 0.5);
-        if (time >= blockEnd)
-            break;
-        const auto offset = static_cast<int> (juce::jmax (0.0, time - static_cast<double> (blockStart)));
-        midi.addEvent (message, offset);
-        ++nextIndex;
-    }
 }
 } // namespace quorvex::render
