@@ -3,6 +3,7 @@
 #include "OfflineHost.h"
 
 #include <cmath>
+#include <functional>
 
 namespace quorvex::render
 {
@@ -45,6 +46,209 @@ std::optional<QuickNote> parseQuickNote (const juce::String& text)
         return std::nullopt;
     return QuickNote { *note, *velocity, *start, *length };
 }
+
+juce::File fileFrom (const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile (path); }
+
+// What an option does with its value: nothing when it is fine, else what the
+// value should have been ("invalid <that>: 'value'").
+using Problem = std::optional<juce::String>;
+using Apply = std::function<Problem (RenderOptions&, const juce::String& value)>;
+
+// One command-line option: its names (the first is the one help shows), the
+// placeholder of its value (none for a flag), its help text (lines after the
+// first are continuations) and what it does.
+struct Option
+{
+    std::vector<const char*> names;
+    const char* value;
+    const char* help;
+    Apply apply;
+};
+
+// A whole number in [lo, hi] into target.
+Apply wholeInto (int RenderOptions::*target, int lo, int hi, const char* what)
+{
+    return [=] (RenderOptions& o, const juce::String& v) -> Problem {
+        const auto n = parseWhole (v);
+        if (! n || *n < lo || *n > hi)
+            return juce::String (what);
+        o.*target = *n;
+        return {};
+    };
+}
+
+// A number in [lo, hi] into target.
+template <typename Target>
+Apply numberInto (Target RenderOptions::*target, double lo, double hi, const char* what)
+{
+    return [=] (RenderOptions& o, const juce::String& v) -> Problem {
+        const auto n = parseNumber (v);
+        if (! n || *n < lo || *n > hi)
+            return juce::String (what);
+        o.*target = *n;
+        return {};
+    };
+}
+
+// A file named relative to the working folder into target.
+Apply fileInto (juce::File RenderOptions::*target, const char* what)
+{
+    return [=] (RenderOptions& o, const juce::String& v) -> Problem {
+        if (v.isEmpty())
+            return juce::String (what);
+        o.*target = fileFrom (v);
+        return {};
+    };
+}
+
+Apply flag (bool RenderOptions::*target)
+{
+    return [=] (RenderOptions& o, const juce::String&) -> Problem {
+        o.*target = true;
+        return {};
+    };
+}
+
+const std::vector<Option>& options()
+{
+    static const std::vector<Option> table {
+        { { "-o", "--output" }, "FILE.wav", "output file (32-bit float WAV)", fileInto (&RenderOptions::output, "output file") },
+        { { "--channels" }, "1|2", "output channels (default 2)", wholeInto (&RenderOptions::channels, 1, 2, "channel count (1 or 2)") },
+        { { "--sample-rate" }, "R", "sample rate in Hz, 22050..192000 (default 48000)",
+          numberInto (&RenderOptions::sampleRate, 22050.0, 192000.0, "sample rate (22050..192000)") },
+        { { "--block" }, "N|random", "block size 1..8192, or random sizes 1..2048 (default 512)",
+          [] (RenderOptions& o, const juce::String& v) -> Problem {
+              if (v == "random")
+              {
+                  o.randomBlocks = true;
+                  return {};
+              }
+              const auto n = parseWhole (v);
+              if (! n || *n < 1 || *n > 8192)
+                  return juce::String ("block size (1..8192 or random)");
+              o.blockSize = *n;
+              return {};
+          } },
+        { { "--seconds" }, "S", "render length in seconds (default 4)", numberInto (&RenderOptions::seconds, 0.0, 3600.0, "seconds") },
+        { { "--beats" }, "Q", "render length in quarter notes at --bpm", numberInto (&RenderOptions::beats, 0.0, 3600.0, "beats") },
+        { { "--bpm" }, "B", "host tempo, 1..999 (default 120)", numberInto (&RenderOptions::bpm, 1.0, 999.0, "tempo (1..999)") },
+        { { "--transport" }, "play|stop|none", "host transport (default play)",
+          [] (RenderOptions& o, const juce::String& v) -> Problem {
+              if (v == "play")
+                  o.transport = Transport::play;
+              else if (v == "stop")
+                  o.transport = Transport::stop;
+              else if (v == "none")
+                  o.transport = Transport::none;
+              else
+                  return juce::String ("transport (play, stop or none)");
+              return {};
+          } },
+        { { "--start-ppq" }, "Q", "transport start position in quarter notes (default 0)",
+          numberInto (&RenderOptions::startPpq, -1.0e6, 1.0e6, "start position") },
+        { { "--state" }, "FILE", "restore a host state blob before everything else", fileInto (&RenderOptions::state, "state file") },
+        { { "--preset" }, "NAME|FILE",
+          "load a preset before the --set options: a name from the preset list\n"
+          "(exact, else ignoring case), or a preset file",
+          [] (RenderOptions& o, const juce::String& v) -> Problem {
+              if (v.trim().isEmpty())
+                  return juce::String ("preset (a name or a file)");
+              o.preset = v;
+              return {};
+          } },
+        { { "--program" }, "N", "load entry N of the preset list (the host's program N)",
+          [] (RenderOptions& o, const juce::String& v) -> Problem {
+              const auto n = parseWhole (v);
+              if (! n || *n < 0 || *n > 127)
+                  return juce::String ("program (0..127)");
+              o.program = *n;
+              return {};
+          } },
+        { { "--list-presets" }, nullptr, "print the preset list (index, Folder/Name) and exit", flag (&RenderOptions::listPresets) },
+        { { "--save-preset", "--save-state" }, "FILE", "save the state after rendering as a preset file (also --save-state)",
+          fileInto (&RenderOptions::savePreset, "preset file") },
+        { { "--set" }, "ID=VALUE", "set a parameter's raw value or choice label (repeatable)",
+          [] (RenderOptions& o, const juce::String& v) -> Problem {
+              const int eq = v.indexOfChar ('=');
+              if (eq <= 0 || eq == v.length() - 1)
+                  return juce::String ("parameter setting (ID=VALUE)");
+              o.settings.push_back ({ v.substring (0, eq).trim(), v.substring (eq + 1).trim() });
+              return {};
+          } },
+        { { "--midi" }, "FILE.mid", "play a Standard MIDI File, all tracks merged",
+          [] (RenderOptions& o, const juce::String& v) -> Problem {
+              o.midiFile = fileFrom (v);
+              return {};
+          } },
+        { { "--note" }, "N:VEL:START:LEN",
+          "play a note, times in quarter notes (repeatable)\n"
+          "(--note and --midi events go to the nearest sample, halves up)",
+          [] (RenderOptions& o, const juce::String& v) -> Problem {
+              const auto note = parseQuickNote (v);
+              if (! note)
+                  return juce::String ("note (NOTE:VELOCITY:START:LENGTH, note 0..127, velocity 1..127)");
+              o.notes.push_back (*note);
+              return {};
+          } },
+        { { "--seed" }, "N",
+          "seed the grit noise and the pattern generator, 0..4294967295;\n"
+          "applied after the state, preset, --banks and --set options, when\n"
+          "the default preset has already been loaded, and before --regenerate",
+          [] (RenderOptions& o, const juce::String& v) -> Problem {
+              const auto n = parseSeed (v);
+              if (! n)
+                  return juce::String ("seed (a whole number 0..4294967295)");
+              o.seed = *n;
+              return {};
+          } },
+        { { "--banks" }, "B64|@FILE", "load a pattern image (2064 bytes, standard Base64)",
+          [] (RenderOptions& o, const juce::String& v) -> Problem {
+              if (v.trim().isEmpty() || v == "@")
+                  return juce::String ("pattern image (Base64 or @FILE)");
+              o.banks = v;
+              return {};
+          } },
+        { { "--regenerate" }, "K", "generate a new pattern set K times before rendering",
+          wholeInto (&RenderOptions::regenerate, 0, 100000, "regeneration count (0..100000)") },
+        { { "--generate" }, nullptr, "the same as --regenerate 1",
+          [] (RenderOptions& o, const juce::String&) -> Problem {
+              o.regenerate = std::max (o.regenerate, 1);
+              return {};
+          } },
+        { { "--dump-banks" }, nullptr, "print the pattern image as one line of Base64 at the end", flag (&RenderOptions::dumpBanks) },
+        { { "--export-midi" }, "FILE.mid", "write the sequencer pattern as a MIDI file after rendering",
+          fileInto (&RenderOptions::exportMidi, "MIDI export file") },
+        { { "--editor-png" }, "FILE.png", "draw the editor for the final state", fileInto (&RenderOptions::editorPng, "editor picture file") },
+        { { "--ui-scale" }, "P", "editor picture zoom in percent, 50..200 (default: the state's)",
+          [] (RenderOptions& o, const juce::String& v) -> Problem {
+              const auto n = parseWhole (v);
+              if (! n || *n < 50 || *n > 200)
+                  return juce::String ("UI scale (50..200)");
+              o.uiScale = *n;
+              return {};
+          } },
+        { { "--spectrogram" }, "FILE.png", "draw a spectrogram of the render (1200 x 500)",
+          fileInto (&RenderOptions::spectrogram, "spectrogram file") },
+        { { "--all-presets" }, "DIR",
+          "render every preset of the list to DIR/Folder/Name.wav (and\n"
+          "DIR/Folder/Name.mid for sequence presets); presets without the\n"
+          "sequencer play a fixed bass riff",
+          fileInto (&RenderOptions::allPresets, "preset render folder") },
+        { { "--spectrograms" }, nullptr, "with --all-presets: DIR/Folder/Name.png as well", flag (&RenderOptions::spectrograms) },
+        { { "--list-params" }, nullptr, "print the parameters and exit", flag (&RenderOptions::listParams) },
+        { { "--help", "-h" }, nullptr, "show this text", flag (&RenderOptions::showHelp) },
+    };
+    return table;
+}
+
+const Option* findOption (const juce::String& arg)
+{
+    for (const auto& option : options())
+        for (const auto* name : option.names)
+            if (arg == name)
+                return &option;
+    return nullptr;
+}
 } // namespace
 
 juce::int64 RenderOptions::totalSamples() const
@@ -55,307 +259,53 @@ juce::int64 RenderOptions::totalSamples() const
 
 juce::String usageText()
 {
-    return "usage: quorvex-render -o FILE.wav [options]\n"
-           "       quorvex-render --all-presets DIR [options]\n"
-           "       (-o may be left out with --editor-png, --save-preset or --dump-banks: nothing is rendered then)\n"
-           "  -o FILE.wav              output file (32-bit float WAV)\n"
-           "  --channels 1|2           output channels (default 2)\n"
-           "  --sample-rate R          sample rate in Hz, 22050..192000 (default 48000)\n"
-           "  --block N|random         block size 1..8192, or random sizes 1..2048 (default 512)\n"
-           "  --seconds S | --beats Q  render length (default 4 seconds)\n"
-           "  --bpm B                  host tempo, 1..999 (default 120)\n"
-           "  --transport play|stop|none  host transport (default play)\n"
-           "  --start-ppq Q            transport start position in quarter notes (default 0)\n"
-           "  --state FILE             restore a host state blob before everything else\n"
-           "  --preset NAME|FILE       load a preset before the --set options: a name from the preset list\n"
-           "                           (exact, else ignoring case), or a preset file\n"
-           "  --program N              load entry N of the preset list (the host's program N)\n"
-           "  --list-presets           print the preset list (index, Folder/Name) and exit\n"
-           "  --save-preset FILE       save the state after rendering as a preset file (also --save-state)\n"
-           "  --set ID=VALUE           set a parameter's raw value or choice label (repeatable)\n"
-           "  --midi FILE.mid          play a Standard MIDI File, all tracks merged\n"
-           "  --note N:VEL:START:LEN   play a note, times in quarter notes (repeatable)\n"
-           "                           (--note and --midi events go to the nearest sample, halves up)\n"
-           "  --seed N                 seed the grit noise and the pattern generator, 0..4294967295;\n"
-           "                           applied after the state, preset, --banks and --set options, when\n"
-           "                           the default preset has already been loaded, and before --regenerate\n"
-           "  --banks B64|@FILE        load a pattern image (2064 bytes, standard Base64)\n"
-           "  --regenerate K           generate a new pattern set K times before rendering\n"
-           "  --generate               the same as --regenerate 1\n"
-           "  --dump-banks             print the pattern image as one line of Base64 at the end\n"
-           "  --export-midi FILE.mid   write the sequencer pattern as a MIDI file after rendering\n"
-           "  --editor-png FILE.png    draw the editor for the final state\n"
-           "  --ui-scale P             editor picture zoom in percent, 50..200 (default: the state's)\n"
-           "  --spectrogram FILE.png   draw a spectrogram of the render (1200 x 500)\n"
-           "  --all-presets DIR        render every preset of the list to DIR/Folder/Name.wav (and\n"
-           "                           DIR/Folder/Name.mid for sequence presets); presets without the\n"
-           "                           sequencer play a fixed bass riff\n"
-           "  --spectrograms           with --all-presets: DIR/Folder/Name.png as well\n"
-           "  --list-params            print the parameters and exit\n";
+    constexpr int helpColumn = 27;
+    juce::String text = "usage: quorvex-render -o FILE.wav [options]\n"
+                        "       quorvex-render --all-presets DIR [options]\n"
+                        "       (-o may be left out with --editor-png, --save-preset or --dump-banks: nothing is rendered then)\n";
+    for (const auto& option : options())
+    {
+        auto left = "  " + juce::String (option.names.front()) + (option.value != nullptr ? juce::String (" ") + option.value : "");
+        const auto lines = juce::StringArray::fromLines (option.help);
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            const auto lead = i == 0 ? left : juce::String();
+            text << lead.paddedRight (' ', helpColumn) << (lead.length() >= helpColumn ? "  " : "") << lines[i] << "\n";
+        }
+    }
+    return text;
 }
 
 std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce::String& error)
 {
     RenderOptions options;
-    bool haveOutput = false;
-
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        const auto needValue = [&] () -> std::optional<juce::String> {
+        const auto* option = findOption (arg);
+        if (option == nullptr)
+        {
+            error = "unknown argument: '" + arg + "'";
+            return std::nullopt;
+        }
+        juce::String value;
+        if (option->value != nullptr)
+        {
             if (i + 1 >= args.size())
             {
                 error = "missing value after " + arg;
                 return std::nullopt;
             }
-            return args[++i];
-        };
-        const auto fail = [&] (const juce::String& what, const juce::String& value) {
-            error = "invalid " + what + ": '" + value + "'";
-            return std::nullopt;
-        };
-
-        if (arg == "--help" || arg == "-h")
-        {
-            options.showHelp = true;
+            value = args[++i];
         }
-        else if (arg == "--list-params")
+        if (const auto problem = option->apply (options, value))
         {
-            options.listParams = true;
-        }
-        else if (arg == "-o" || arg == "--output")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            if (v->isEmpty())
-                return fail ("output file", *v);
-            options.output = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
-            haveOutput = true;
-        }
-        else if (arg == "--channels")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            const auto n = parseWhole (*v);
-            if (! n || (*n != 1 && *n != 2))
-                return fail ("channel count (1 or 2)", *v);
-            options.channels = *n;
-        }
-        else if (arg == "--sample-rate")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            const auto r = parseNumber (*v);
-            if (! r || *r < 22050.0 || *r > 192000.0)
-                return fail ("sample rate (22050..192000)", *v);
-            options.sampleRate = *r;
-        }
-        else if (arg == "--block")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            if (*v == "random")
-            {
-                options.randomBlocks = true;
-                continue;
-            }
-            const auto n = parseWhole (*v);
-            if (! n || *n < 1 || *n > 8192)
-                return fail ("block size (1..8192 or random)", *v);
-            options.blockSize = *n;
-        }
-        else if (arg == "--seconds" || arg == "--beats")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            const auto n = parseNumber (*v);
-            if (! n || *n < 0.0 || *n > 3600.0)
-                return fail (arg.substring (2), *v);
-            (arg == "--seconds" ? options.seconds : options.beats) = *n;
-        }
-        else if (arg == "--bpm")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            const auto n = parseNumber (*v);
-            if (! n || *n < 1.0 || *n > 999.0)
-                return fail ("tempo (1..999)", *v);
-            options.bpm = *n;
-        }
-        else if (arg == "--transport")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            if (*v == "play")
-                options.transport = Transport::play;
-            else if (*v == "stop")
-                options.transport = Transport::stop;
-            else if (*v == "none")
-                options.transport = Transport::none;
-            else
-                return fail ("transport (play, stop or none)", *v);
-        }
-        else if (arg == "--start-ppq")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            const auto n = parseNumber (*v);
-            if (! n || std::abs (*n) > 1.0e6)
-                return fail ("start position", *v);
-            options.startPpq = *n;
-        }
-        else if (arg == "--set")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            const int eq = v->indexOfChar ('=');
-            if (eq <= 0 || eq == v->length() - 1)
-                return fail ("parameter setting (ID=VALUE)", *v);
-            options.settings.push_back ({ v->substring (0, eq).trim(), v->substring (eq + 1).trim() });
-        }
-        else if (arg == "--seed")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            const auto n = parseSeed (*v);
-            if (! n)
-                return fail ("seed (a whole number 0..4294967295)", *v);
-            options.seed = *n;
-        }
-        else if (arg == "--banks")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            if (v->trim().isEmpty() || *v == "@")
-                return fail ("pattern image (Base64 or @FILE)", *v);
-            options.banks = *v;
-        }
-        else if (arg == "--regenerate")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            const auto n = parseWhole (*v);
-            if (! n || *n < 0 || *n > 100000)
-                return fail ("regeneration count (0..100000)", *v);
-            options.regenerate = *n;
-        }
-        else if (arg == "--dump-banks")
-        {
-            options.dumpBanks = true;
-        }
-        else if (arg == "--list-presets")
-        {
-            options.listPresets = true;
-        }
-        else if (arg == "--program")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            const auto n = parseWhole (*v);
-            if (! n || *n < 0 || *n > 127)
-                return fail ("program (0..127)", *v);
-            options.program = *n;
-        }
-        else if (arg == "--spectrogram" || arg == "--all-presets")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            if (v->isEmpty())
-                return fail (arg == "--spectrogram" ? "spectrogram file" : "preset render folder", *v);
-            (arg == "--spectrogram" ? options.spectrogram : options.allPresets) = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
-        }
-        else if (arg == "--spectrograms")
-        {
-            options.spectrograms = true;
-        }
-        else if (arg == "--state" || arg == "--editor-png")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            if (v->isEmpty())
-                return fail (arg == "--state" ? "state file" : "editor picture file", *v);
-            (arg == "--state" ? options.state : options.editorPng) = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
-        }
-        else if (arg == "--ui-scale")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            const auto n = parseWhole (*v);
-            if (! n || *n < 50 || *n > 200)
-                return fail ("UI scale (50..200)", *v);
-            options.uiScale = *n;
-        }
-        else if (arg == "--preset")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            if (v->trim().isEmpty())
-                return fail ("preset (a name or a file)", *v);
-            options.preset = *v;
-        }
-        else if (arg == "--save-preset" || arg == "--save-state")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            if (v->isEmpty())
-                return fail ("preset file", *v);
-            options.savePreset = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
-        }
-        else if (arg == "--generate")
-        {
-            options.regenerate = std::max (options.regenerate, 1);
-        }
-        else if (arg == "--export-midi")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            if (v->isEmpty())
-                return fail ("MIDI export file", *v);
-            options.exportMidi = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
-        }
-        else if (arg == "--midi")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            options.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
-        }
-        else if (arg == "--note")
-        {
-            const auto v = needValue();
-            if (! v)
-                return std::nullopt;
-            const auto note = parseQuickNote (*v);
-            if (! note)
-                return fail ("note (NOTE:VELOCITY:START:LENGTH, note 0..127, velocity 1..127)", *v);
-            options.notes.push_back (*note);
-        }
-        else
-        {
-            error = "unknown argument: '" + arg + "'";
+            error = "invalid " + *problem + ": '" + value + "'";
             return std::nullopt;
         }
     }
 
+    const bool haveOutput = options.output != juce::File();
     if (options.seconds && options.beats)
     {
         error = "give either --seconds or --beats, not both";
