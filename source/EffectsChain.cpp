@@ -1,6 +1,7 @@
 #include "EffectsChain.h"
 
 #include "dsp/CalibrationTables.h"
+#include "dsp/SyncDivision.h"
 #include "dsp/Saturation.h"
 
 #include <cmath>
@@ -12,8 +13,7 @@ namespace
 // A synced note length in seconds; the fader picks one of the eleven lengths.
 double syncedSeconds (float fader, double bpm)
 {
-    const int index = juce::jlimit (0, 10, static_cast<int> (std::round (fader)));
-    return quorvexdata::kSyncDivQ[index] * 60.0 / bpm;
+    return syncDivisionQuarters (syncDivisionIndex (fader, SyncDirection::higherIsLonger)) * 60.0 / bpm;
 }
 } // namespace
 

@@ -58,6 +58,9 @@ inline constexpr float rf[6] = { 0.0f, 2.0f, 4.0f, 6.0f, 8.0f, 10.0f };
 // Synced note lengths in quarter notes, shortest first (LFO, delay, reverb).
 inline constexpr double kSyncDivQ[11] = { 1.0 / 8.0, 1.0 / 6.0, 1.0 / 4.0, 1.0 / 3.0, 3.0 / 8.0, 1.0 / 2.0,
                                           2.0 / 3.0, 3.0 / 4.0, 1.0,       2.0,       4.0 };
+// Their names as the editor shows them.
+inline constexpr const char* kSyncDivLabels[11] = { "1/32", "1/16T", "1/16", "1/8T", "1/16.", "1/8",
+                                                    "1/4T", "1/8.",  "1/4",  "1/2",  "1/1" };
 
 // Output trim of each model's voice.
 inline constexpr double modelTrim[3] = { 1.35, 0.66, 1.2 };

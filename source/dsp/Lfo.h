@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CalibrationTables.h"
+#include "SyncDivision.h"
 #include "ParamSnapshot.h"
 #include "SectionSwitches.h"
 
@@ -27,15 +28,13 @@ struct LfoSettings
     double pwmDepth = 0.0;
 };
 
-// Free rate, or a note length of the host tempo when synced. The synced index
-// runs backwards so a higher rate fader still means a faster LFO.
+// Free rate, or a note length of the host tempo when synced.
 inline double lfoFrequency (const ParamSnapshot& p, double bpm) noexcept
 {
     if (ParamSnapshot::isOn (p.fx_sync))
     {
-        const int n = std::max (static_cast<int> (std::round (p.lfo_rate)), 0); // halves away from zero
-        const int index = n > 10 ? 0 : 10 - n;
-        return bpm / (quorvexdata::kSyncDivQ[index] * 60.0);
+        const int index = syncDivisionIndex (p.lfo_rate, SyncDirection::higherIsFaster);
+        return bpm / (syncDivisionQuarters (index) * 60.0);
     }
     return 3.03 * std::pow (2.0, (static_cast<double> (p.lfo_rate) - 5.0) * 0.7);
 }

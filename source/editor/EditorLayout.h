@@ -254,10 +254,6 @@ inline constexpr Rect kVersionText { 632, 444, 142, 18 };
 constexpr bool logoHit (int x, int y) noexcept { return x >= 736 && x <= 793 && y >= 466 && y <= 523; }
 inline constexpr Rect kPresetMenuAnchor { 684, 78, 70, 1 }; // just below PRESETS
 
-// Note divisions shown for tempo-synced controls, fastest first.
-inline constexpr std::array<const char*, 11> dn { { "1/32", "1/16T", "1/16", "1/8T", "1/16.", "1/8", "1/4T",
-                                                    "1/8.", "1/4", "1/2", "1/1" } };
-
 // On-screen keyboard: three octaves from note 36.
 inline constexpr int kLowestKey = 36;
 inline constexpr int kHighestKey = 71;

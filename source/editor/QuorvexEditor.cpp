@@ -1,6 +1,7 @@
 #include "QuorvexEditor.h"
 
 #include "PluginProcessor.h"
+#include "dsp/SyncDivision.h"
 
 #include <BinaryData.h>
 
@@ -121,10 +122,7 @@ bool QuorvexEditor::faderAlive (int i) const
 juce::String QuorvexEditor::faderValueText (int i, float v) const
 {
     if (juce::String (faderParamId (i)) == "lfo_rate" && raw ("fx_sync") > 0.5f)
-    {
-        const auto steps = juce::jmax (0L, std::lround (v));
-        return dn[steps > 10 ? 0 : static_cast<size_t> (10 - steps)];
-    }
+        return quorvex::syncDivisionLabel (quorvex::syncDivisionIndex (v, quorvex::SyncDirection::higherIsFaster));
     return juce::String (static_cast<double> (v), 1);
 }
 
@@ -133,7 +131,7 @@ juce::String QuorvexEditor::knobValueText (int j) const
     const auto& k = kKnobs[static_cast<size_t> (j)];
     const juce::String id (k.paramId);
     if ((id == "del_time" || id == "rev_time") && raw ("fx_sync") > 0.5f)
-        return dn[static_cast<size_t> (juce::jlimit (0L, 10L, std::lround (raw (k.paramId))))];
+        return quorvex::syncDivisionLabel (quorvex::syncDivisionIndex (raw (k.paramId), quorvex::SyncDirection::higherIsLonger));
     if (const auto* p = param (k.paramId))
         return p->getCurrentValueAsText();
     return {};
