@@ -41,8 +41,6 @@ class QuorvexProcessor : public juce::AudioProcessor,
                          private juce::Timer
 {
 public:
-    static constexpr int kNumVoices = quorvex::kNumVoices;
-
     QuorvexProcessor();
     ~QuorvexProcessor() override;
 

@@ -9,7 +9,9 @@
 
 // Where every control of the editor sits, in its own 800 x 540 pixel space.
 // The skins put their artwork at these coordinates; painting draws from them
-// and the mouse handlers hit-test the same tables.
+// and the mouse handlers hit-test the same tables. The artwork and UI-tour
+// scripts read them from resources/editor-layout.json, which
+// `quorvex-render --layout-json` writes from these tables.
 namespace quorvex::layout
 {
 inline constexpr int kWidth = 800;
@@ -242,7 +244,7 @@ inline constexpr int kGrabMidiDragPixels = 9;
 
 inline constexpr Rect kLcd { 199, 39, 426, 38 };
 inline constexpr Rect kPolyBadge { 588, 48, 33, 15 };
-constexpr bool polyBadgeHit (int x, int y) noexcept { return x >= 588 && x <= 620 && y >= 48 && y <= 62; }
+constexpr bool polyBadgeHit (int x, int y) noexcept { return kPolyBadge.contains (x, y); }
 inline constexpr Rect kLfoLed { 23, 112, 8, 9 };
 inline constexpr Rect kSeqOnLed { 66, 347, 8, 9 };
 inline constexpr Rect kFxOnLed { 575, 347, 8, 9 };
@@ -251,7 +253,8 @@ inline constexpr Rect kModeEmoticon { 111, 393, 47, 25 };
 constexpr Rect seqDisplayCell (int k) noexcept { return { 159 + 50 * k, 393, 50, 16 }; }
 inline constexpr Rect kVersionBadge { 628, 442, 150, 22 };
 inline constexpr Rect kVersionText { 632, 444, 142, 18 };
-constexpr bool logoHit (int x, int y) noexcept { return x >= 736 && x <= 793 && y >= 466 && y <= 523; }
+inline constexpr Rect kLogo { 736, 466, 58, 58 }; // hovering shows the version
+constexpr bool logoHit (int x, int y) noexcept { return kLogo.contains (x, y); }
 inline constexpr Rect kPresetMenuAnchor { 684, 78, 70, 1 }; // just below PRESETS
 
 // On-screen keyboard: three octaves from note 36.
@@ -280,6 +283,7 @@ inline constexpr KeyboardGeometry kKeyboardSectioned { 69, 456, 490, 17, { 0, 46
 inline constexpr int kBlackLedY = 456;
 inline constexpr int kWhiteLedY = 484;
 inline constexpr int kKeyLedSize = 7;
+inline constexpr int kKeyLedInset = 4; // from the key's left edge
 inline constexpr int kWhiteKeyHitWidth = 30;
 inline constexpr int kWhiteKeyPitch = 32;
 

@@ -144,7 +144,7 @@ void QuorvexEditor::paintLeds (juce::Graphics& g, const quorvex::ModelSkin& skin
 
 void QuorvexEditor::paintKeys (juce::Graphics& g, const quorvex::ModelSkin& skin, bool sectioned)
 {
-    std::array<KeyHit, 1 + QuorvexProcessor::kNumVoices> lit {};
+    std::array<KeyHit, 1 + quorvex::kNumVoices> lit {};
     size_t count = 0;
     if (heldKey >= 0)
         lit[count++] = { 0, heldKeyBlack, heldKey };
@@ -160,7 +160,7 @@ void QuorvexEditor::paintKeys (juce::Graphics& g, const quorvex::ModelSkin& skin
         const auto& shape = key.black ? kb.blackKey : kb.whiteKey;
         blit (g, *skin.active, { x, shape.y, shape.w, shape.h });
         if (kb.hasLeds)
-            blit (g, *skin.active, { x + 4, key.black ? kBlackLedY : kWhiteLedY, kKeyLedSize, kKeyLedSize });
+            blit (g, *skin.active, { x + kKeyLedInset, key.black ? kBlackLedY : kWhiteLedY, kKeyLedSize, kKeyLedSize });
     }
 }
 

@@ -115,7 +115,7 @@ TEST (Soak, TenMinutesOfEverythingStaysFiniteBoundedAndAllocationFree)
     host.render (512, allNotesOff());
     for (int i = 0; i < 200; ++i)
         host.render (512);
-    for (int v = 0; v < QuorvexProcessor::kNumVoices; ++v)
+    for (int v = 0; v < quorvex::kNumVoices; ++v)
     {
         EXPECT_FALSE (host.voice (v).isSounding()) << v;
         EXPECT_EQ (host.publishedNote (v), -1) << v;

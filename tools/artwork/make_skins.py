@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Draws the editor's skin images into resources/skins/.
 
-Everything is drawn from the layout tables below, which mirror the editor's
-own control tables (sections, faders, knobs, switches, buttons, fixed areas and
-the two keyboard geometries).  Change a table or a colour and run the script
+Everything is drawn at the places the editor's own control tables give
+(sections, faders, knobs, switches, buttons, fixed areas and the two keyboard
+geometries), read from resources/editor-layout.json.  Change a table or a colour and run the script
 again; the output is the same on every run.
 
 Three panels share one layout:
@@ -14,6 +14,7 @@ Three panels share one layout:
 Run from anywhere: python3 tools/artwork/make_skins.py [--out DIR]
 """
 
+import json
 import math
 import os
 import sys
@@ -23,104 +24,91 @@ from PIL import Image, ImageChops, ImageDraw, ImageFont
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 OUT_DIR = os.path.join(ROOT, "resources", "skins")
 
-W, H = 800, 540
-
 # ---------------------------------------------------------------------------
-# Layout tables (editor pixel space, rectangles are (x, y, w, h))
+# Layout (editor pixel space, rectangles are (x, y, w, h)): the editor's own
+# control tables, as `quorvex-render --layout-json` writes them.
+
+with open(os.path.join(ROOT, "resources", "editor-layout.json"), encoding="utf-8") as f:
+    LAYOUT = json.load(f)
+
+W, H = LAYOUT["width"], LAYOUT["height"]
+
+# What only the artwork needs: section titles, switch position labels and
+# where they go.
+SECTION_TITLES = {"sec_lfo": "LFO", "sec_vco": "VCO", "sec_mixer": "MIXER", "sec_vcf": "VCF",
+                  "sec_vca": "VCA", "sec_env": "ENV"}
+SWITCH_LABELS = {                          # parameter: (position labels, label side)
+    "pwm_src": (("LFO", "MAN", "ENV"), "right"),
+    "vca_mode": (("ENV", "GATE"), "above_below"),
+    "seq_on": (("ON", "OFF"), "left"),
+    "fx_on": (("ON", "OFF"), "left"),
+    "fx_sync": (("SYNC", "FREE"), "left"),
+    "seq_minor": (("MAJ", "MIN"), "above_below"),
+    "model": (("202", "VAZ", "303"), "model"),
+}
+BUTTON_KINDS = {"presets": "presets", "previousPreset": "up", "nextPreset": "down",
+                "randomize": "randomize", "grabMidi": "grab"}
 
 # index: (parameter, toggle rect, area rect, has a toggle on the Vazarov, title)
-SECTIONS = [
-    ("sec_lfo",   (78, 107, 15, 18),  (8, 100, 89, 170),   True,  "LFO"),
-    ("sec_vco",   (236, 107, 15, 18), (98, 100, 158, 170), True,  "VCO"),
-    ("sec_mixer", (395, 107, 15, 18), (257, 100, 161, 170), False, "MIXER"),
-    ("sec_vcf",   (572, 107, 15, 18), (419, 100, 169, 170), False, "VCF"),
-    ("sec_vca",   (610, 140, 15, 18), (586, 100, 59, 170),  True,  "VCA"),
-    ("sec_env",   (777, 107, 15, 18), (646, 100, 146, 170), True,  "ENV"),
-]
-SPLIT_Y = 158          # open sections: header rows above, fader rows from here
+SECTIONS = [(s["param"], tuple(s["toggle"]), tuple(s["area"]), s["vazarovHasToggle"], SECTION_TITLES[s["param"]])
+            for s in LAYOUT["sections"]]
+SPLIT_Y = LAYOUT["sectionSplitY"]         # open sections: header rows above, fader rows from here
 
-# (cap x, label, section, Vazarov label or None); labels split at "\n"
-FADERS = [
-    (32,  "LFO\nRATE",  0, None),
-    (64,  "LFO\nDELAY", 0, None),
-    (120, "VCO\nMOD",   1, None),
-    (155, "PORTA",      -1, None),
-    (188, "PWM",        1, "CSTEP"),
-    (282, "SQR",        -1, None),
-    (314, "SAW",        -1, None),
-    (346, "SUB",        2, "TRI"),
-    (378, "ACC",        -1, None),
-    (434, "FREQ",       -1, None),
-    (466, "RES",        -1, None),
-    (498, "ENV",        -1, None),
-    (530, "MOD",        3, "DRIVE"),
-    (562, "KYBD",       3, "DIST"),
-    (665, "A",          5, None),
-    (697, "D",          -1, None),
-    (729, "S",          5, None),
-    (761, "R",          5, None),
-]
-VAZAROV_ALWAYS_LIVE = {4, 7, 12, 13}     # faders carrying the Vazarov parameters
-CAP_W, CAP_H = 10, 19
-CAP_TOP, CAP_BOTTOM = 160, 240           # cap y at value 10 and at value 0
+# (x, label, section or -1, Vazarov label); two-word labels print on two lines
+FADERS = [(f["x"], f["label"].replace(" ", "\n"), f["section"], f["vazarovLabel"]) for f in LAYOUT["faders"]]
+VAZAROV_ALWAYS_LIVE = {i for i, f in enumerate(LAYOUT["faders"]) if f["vazarovParam"]}
+CAP_W, CAP_H = LAYOUT["fader"]["capW"], LAYOUT["fader"]["capH"]
+CAP_TOP = LAYOUT["fader"]["topY"]          # cap y at value 10
+CAP_BOTTOM = CAP_TOP + LAYOUT["fader"]["travel"]  # and at value 0
 CAP_SAMPLE_Y = 218                       # cap sprite y in the active / control sheets
-FADER_HIT_Y = (157, 261)
+FADER_HIT_Y = (LAYOUT["fader"]["hitTop"], LAYOUT["fader"]["hitBottom"])
 
 # (centre x, centre y, label)
-KNOBS = [
-    (134, 351, "MODE"), (184, 351, "NOTES"), (234, 351, "LENGTH"), (284, 351, "GATE"),
-    (334, 351, "DIV"), (384, 351, "ACCENT"), (434, 351, "SLIDE"), (484, 351, "KEY"),
-    (608, 351, "SATCH"), (658, 351, "DEL TIME"), (708, 351, "DEL FB"), (758, 351, "DEL MIX"),
-    (608, 410, "REV TIME"), (658, 410, "REV SIZE"), (708, 410, "REV MIX"), (758, 410, "VOLUME"),
-]
-KNOB_SIZE = 40
-KNOB_FRAMES = 16
+KNOBS = [(k["cx"], k["cy"], k["label"]) for k in LAYOUT["knobs"]]
+KNOB_SIZE = LAYOUT["knob"]["size"]
+KNOB_FRAMES = LAYOUT["knob"]["frames"]
 KNOB_SWEEP = 135.0                       # degrees either side of straight up
 
 # (id, cap rect, cap y per position, section, position labels, label side)
-SWITCHES = [
-    ("pwm_src",    (213, 189, 10, 12), (189, 197, 205), 1,  ("LFO", "MAN", "ENV"), "right"),
-    ("vca_mode",   (612, 189, 10, 12), (189, 205),      4,  ("ENV", "GATE"),       "above_below"),
-    ("seq_on",     (52, 337, 10, 12),  (337, 353),      -1, ("ON", "OFF"),         "left"),
-    ("fx_on",      (561, 337, 10, 12), (337, 353),      -1, ("ON", "OFF"),         "left"),
-    ("fx_sync",    (561, 397, 10, 12), (397, 413),      -1, ("SYNC", "FREE"),      "left"),
-    ("seq_minor",  (509, 341, 9, 10),  (341, 351),      -1, ("MAJ", "MIN"),        "above_below"),
-    ("model",      (769, 46, 10, 12),  (46, 50, 55),    -1, ("202", "VAZ", "303"), "model"),
-]
+SWITCHES = [(s["param"], tuple(s["cap"]), tuple(s["capY"]), s["section"]) + SWITCH_LABELS[s["param"]]
+            for s in LAYOUT["switches"]]
 
 # (rect, kind)
-BUTTONS = [
-    ((684, 34, 70, 44), "presets"),
-    ((645, 40, 27, 13), "up"),
-    ((645, 60, 27, 13), "down"),
-    ((23, 384, 68, 38), "randomize"),
-    ((11, 459, 34, 57), "grab"),
-]
+BUTTONS = [(tuple(rect), BUTTON_KINDS[name]) for name, rect in LAYOUT["buttons"].items()]
 
-LEDS = [(23, 112, 8, 9), (66, 347, 8, 9), (575, 347, 8, 9), (575, 406, 8, 9)]
+LEDS = [tuple(LAYOUT["leds"][name]) for name in ("lfo", "seqOn", "fxOn", "fxSync")]
 
-LCD_RECT = (199, 39, 426, 38)
-POLY_POS = {"mc": (588, 48), "tb": (588, 48), "bb": (589, 48)}
-POLY_SIZE = (33, 15)
+LCD_RECT = tuple(LAYOUT["lcd"])
+POLY_X, POLY_Y, POLY_W, POLY_H = LAYOUT["polyBadge"]
+POLY_POS = {"mc": (POLY_X, POLY_Y), "tb": (POLY_X, POLY_Y), "bb": (POLY_X + 1, POLY_Y)}  # the Vazarov's sits 1 px right
+POLY_SIZE = (POLY_W, POLY_H)
 POLY_COLUMN = {"bb": 0, "tb": 33, "mc": 66}
-EMOTICON_RECT = (111, 393, 47, 25)
-DISPLAY_CELLS = [(159 + 50 * k, 393, 50, 16) for k in range(7)]
+EMOTICON_RECT = tuple(LAYOUT["modeEmoticon"])
+DISPLAY_CELLS = [tuple(c) for c in LAYOUT["seqDisplayCells"]]
 DISPLAY_LABELS = ["NOTES", "LENGTH", "GATE", "DIV", "ACCENT", "SLIDE", "KEY"]
-VERSION_BADGE = (628, 442, 150, 22)
-LOGO_ZONE = (736, 466, 58, 58)           # x 736..793, y 466..523
+VERSION_BADGE = tuple(LAYOUT["versionBadge"])
+LOGO_ZONE = tuple(LAYOUT["logo"])
 
 # Keyboard: three octaves, 21 white and 15 black keys.
-OCTAVES = 3
-OCTAVE_W = 224
-BLACK_REL = [16, 48, 112, 144, 176]
-WHITE_SLOT_W = 30
+KEYBOARD = LAYOUT["keyboard"]
+OCTAVES = (KEYBOARD["highestKey"] - KEYBOARD["lowestKey"] + 1) // 12
+OCTAVE_W = KEYBOARD["octaveWidth"]
+BLACK_REL = KEYBOARD["blackRel"]
+WHITE_SLOT_W = KEYBOARD["whiteKeyHitWidth"]
+
+
+def key_geometry(g):
+    """left, top, (y, w, h) of black and white keys, and the LEDs above them."""
+    def led(y):
+        return (KEYBOARD["ledInset"], y, KEYBOARD["ledSize"], KEYBOARD["ledSize"]) if g["hasLeds"] else None
+    return {"left": g["left"], "top": g["top"],
+            "black": tuple(g["blackKey"][1:]), "white": tuple(g["whiteKey"][1:]),
+            "black_led": led(KEYBOARD["blackLedY"]), "white_led": led(KEYBOARD["whiteLedY"])}
+
+
 KEYS = {
-    # MC-202: square rubber buttons, no LEDs
-    "mc": {"left": 65, "top": 455, "black": (457, 23, 23), "white": (486, 23, 23),
-           "black_led": None, "white_led": None},
-    # sectioned skins: narrow keys with an LED above each
-    "sect": {"left": 69, "top": 456, "black": (466, 15, 23), "white": (495, 15, 23),
-             "black_led": (4, 456, 7, 7), "white_led": (4, 484, 7, 7)},
+    "mc": key_geometry(KEYBOARD["mc202"]),      # MC-202: square rubber buttons, no LEDs
+    "sect": key_geometry(KEYBOARD["sectioned"]),  # sectioned skins: narrow keys with an LED above each
 }
 
 # Print and frames that are not controls

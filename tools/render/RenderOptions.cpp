@@ -236,6 +236,7 @@ const std::vector<Option>& options()
           fileInto (&RenderOptions::allPresets, "preset render folder") },
         { { "--spectrograms" }, nullptr, "with --all-presets: DIR/Folder/Name.png as well", flag (&RenderOptions::spectrograms) },
         { { "--list-params" }, nullptr, "print the parameters and exit", flag (&RenderOptions::listParams) },
+        { { "--layout-json" }, nullptr, "print the editor's layout tables as JSON and exit", flag (&RenderOptions::layoutJson) },
         { { "--help", "-h" }, nullptr, "show this text", flag (&RenderOptions::showHelp) },
     };
     return table;
@@ -335,7 +336,7 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
         error = "--spectrogram needs a render (-o FILE.wav)";
         return std::nullopt;
     }
-    if (! haveOutput && ! batch && ! options.listParams && ! options.listPresets && ! options.showHelp
+    if (! haveOutput && ! batch && ! options.listParams && ! options.listPresets && ! options.layoutJson && ! options.showHelp
         && options.editorPng == juce::File() && options.savePreset == juce::File() && ! options.dumpBanks)
     {
         error = "no output file given (-o FILE.wav, --all-presets, --editor-png, --save-preset or --dump-banks)";

@@ -60,6 +60,7 @@ struct RenderOptions
     bool spectrograms = false;     // with allPresets: a picture per preset too
     bool listParams = false;
     bool listPresets = false;
+    bool layoutJson = false;
     bool showHelp = false;
 
     // Length of the render in samples, from --seconds or --beats.

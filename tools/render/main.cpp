@@ -3,6 +3,7 @@
 
 #include "AllPresets.h"
 #include "EditorPicture.h"
+#include "LayoutJson.h"
 #include "PresetChoice.h"
 #include "RenderOptions.h"
 #include "RenderSession.h"
@@ -33,6 +34,12 @@ int main (int argc, char* argv[])
     if (options->showHelp)
     {
         std::cout << quorvex::render::usageText();
+        return 0;
+    }
+
+    if (options->layoutJson)
+    {
+        std::cout << quorvex::render::editorLayoutJson();
         return 0;
     }
 

@@ -22,28 +22,25 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import jucecodec  # noqa: E402
 import xui  # noqa: E402
+from layout import LAYOUT  # noqa: E402
 from xui import LCD, LFO_LED, MODELS, poll, same, changed  # noqa: E402
 
 # Layout facts of the editor (800 x 540 space) that the tour relies on.
-FADER_X = {"vcf_freq": 434}
-FADER_HIT_TOP, FADER_HIT_BOTTOM = 157, 261
-FADER_CAP_W, FADER_CAP_H = 10, 19
-FADER_TOP_Y, FADER_TRAVEL, FADER_GRAB_Y = 160, 80, 169
-KNOBS = {"del_mix": (758, 351)}
-KNOB_STEPS, KNOB_PIXELS_PER_STEP = 16, 7
-MODEL_CAP_Y = (46, 50, 55)  # MC-202, Vazarov, TB-303
-MODEL_SWITCH_X = 774
-SECTIONS = [  # parameter, toggle rectangle, section area
-    ("sec_lfo", (78, 107, 15, 18), (8, 100, 89, 170)),
-    ("sec_vco", (236, 107, 15, 18), (98, 100, 158, 170)),
-    ("sec_mixer", (395, 107, 15, 18), (257, 100, 161, 170)),
-    ("sec_vcf", (572, 107, 15, 18), (419, 100, 169, 170)),
-    ("sec_vca", (610, 140, 15, 18), (586, 100, 59, 170)),
-    ("sec_env", (777, 107, 15, 18), (646, 100, 146, 170)),
-]
-SECTION_SPLIT_Y = 158  # section headers above, fader tracks below
-PRESETS_BUTTON = (684, 34, 70, 44)
-GRAB_MIDI_BUTTON = (11, 459, 34, 57)
+FADER = LAYOUT["fader"]
+FADER_X = {f["param"]: f["x"] for f in LAYOUT["faders"]}
+FADER_HIT_TOP, FADER_HIT_BOTTOM = FADER["hitTop"], FADER["hitBottom"]
+FADER_CAP_W, FADER_CAP_H = FADER["capW"], FADER["capH"]
+FADER_TOP_Y, FADER_TRAVEL, FADER_GRAB_Y = FADER["topY"], FADER["travel"], FADER["grabY"]
+KNOBS = {k["param"]: (k["cx"], k["cy"]) for k in LAYOUT["knobs"]}
+KNOB_SIZE = LAYOUT["knob"]["size"]
+KNOB_STEPS, KNOB_PIXELS_PER_STEP = LAYOUT["knob"]["frames"], LAYOUT["knob"]["pixelsPerStep"]
+MODEL_SWITCH = next(sw for sw in LAYOUT["switches"] if sw["param"] == "model")
+MODEL_CAP_Y = tuple(MODEL_SWITCH["capY"])  # MC-202, Vazarov, TB-303
+MODEL_SWITCH_X = MODEL_SWITCH["capX"] + MODEL_SWITCH["cap"][2] // 2
+SECTIONS = [(sec["param"], tuple(sec["toggle"]), tuple(sec["area"])) for sec in LAYOUT["sections"]]
+SECTION_SPLIT_Y = LAYOUT["sectionSplitY"]  # section headers above, fader tracks below
+PRESETS_BUTTON = tuple(LAYOUT["buttons"]["presets"])
+GRAB_MIDI_BUTTON = tuple(LAYOUT["buttons"]["grabMidi"])
 CONTROL_PANELS = (0, 100, 800, 335)  # the faders, the sequencer and the effects
 SIZE_MENU_ZOOMS = (50, 100, 150, 200)
 MODEL_SLUG = ("mc202", "vazarov", "tb303")
@@ -56,7 +53,7 @@ def centre(rect):
 
 def has_toggle(section, model):
     """Section toggles exist on the sectioned skins; the Vazarov has none on the mixer and the VCF."""
-    return model > 0 and not (model == 1 and section in (2, 3))
+    return model > 0 and (model != 1 or LAYOUT["sections"][section]["vazarovHasToggle"])
 
 
 def section_header(section):
@@ -65,8 +62,14 @@ def section_header(section):
     return (x + 3, y, w - 6, SECTION_SPLIT_Y - y)
 
 
+def knob_rect(knob):
+    cx, cy = KNOBS[knob]
+    return (cx - KNOB_SIZE // 2, cy - KNOB_SIZE // 2, KNOB_SIZE, KNOB_SIZE)
+
+
 def white_key_x(model, index):
-    return (65 if model == 0 else 69) + 32 * index
+    keyboard = LAYOUT["keyboard"]
+    return keyboard["mc202" if model == 0 else "sectioned"]["left"] + keyboard["whiteKeyPitch"] * index
 
 
 class Checks:
@@ -274,8 +277,7 @@ def fader_cap_y(session, pixels, fader, model):
 
 def knob_step(session, pixels, knob, model):
     """Which of the knob's 16 pictures the editor shows, or None."""
-    cx, cy = KNOBS[knob]
-    rect = (cx - 20, cy - 20, 40, 40)
+    rect = knob_rect(knob)
     part = session.part(pixels, rect)
     for step in range(KNOB_STEPS):
         value = 10.0 * step / (KNOB_STEPS - 1)
@@ -324,10 +326,9 @@ def tour_first_run(s, check):
     s.display.up()
     s.ed.park()
     check("del_mix: the LCD shows the value while dragging", lcd_moved)
-    knob_rect = (cx - 20, cy - 20, 40, 40)
     end_value = 10.0 * end_step / (KNOB_STEPS - 1)
     check("del_mix: the knob turned from step %d to %d" % (start_step, end_step),
-          s.wait_part_like(knob_rect, s.ref({"model": model, "del_mix": "%.6f" % end_value})))
+          s.wait_part_like(knob_rect("del_mix"), s.ref({"model": model, "del_mix": "%.6f" % end_value})))
     s.shot("knob-del-mix")
 
     # The model switch: MC-202, Vazarov, back to TB-303.

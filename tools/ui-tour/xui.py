@@ -14,7 +14,9 @@ import time
 import numpy as np
 from PIL import Image, ImageGrab
 
-WIDTH, HEIGHT = 800, 540
+from layout import LAYOUT
+
+WIDTH, HEIGHT = LAYOUT["width"], LAYOUT["height"]
 ZOOMS = (50, 100, 150, 200)
 MODELS = ("MC-202", "Vazarov", "TB-303")
 WINDOW_NAME = "^Quorvex Tonalith$"
@@ -26,8 +28,8 @@ PAUSE = 0.06
 # The header and the big model name at the top left: drawn from the model's
 # skin only, whatever the parameters, the status text or the mouse.
 MODEL_BADGE = (0, 0, 190, 95)
-LCD = (199, 39, 426, 38)
-LFO_LED = (23, 112, 8, 9)
+LCD = tuple(LAYOUT["lcd"])
+LFO_LED = tuple(LAYOUT["leds"]["lfo"])
 # Nothing to hover or press here: the pointer rests here between actions.
 PARK = (470, 300)
 
