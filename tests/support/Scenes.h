@@ -28,6 +28,9 @@ struct Scene
     std::vector<std::pair<const char*, float>> settings;
     std::vector<Note> notes;
     double seconds;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    bool transportPlaying = false; // a playing host at 120 BPM (the sequencer runs); else no transport
 };
 
 // Test output names a scene instead of dumping its bytes.
@@ -64,6 +67,64 @@ inline const std::vector<Scene>& all()
             { "sub_type", 2.0f }, { "mix_saw", 7.0f }, { "grit", 1.0f }, { "del_mix", 3.0f } },
           { { 36, 100, 0.0, 0.6 }, { 48, 120, 0.5, 0.6 }, { 41, 100, 1.0, 0.8 } },
           0.75 },
+
+        // One scene per model and voice mode with every source, both LFO
+        // routes, glide, accents and section switches, at other rates and
+        // odd block sizes.
+        { "tb303_mono_all_sources_44k",
+          { { "model", 2.0f }, { "mix_saw", 6.0f }, { "mix_sqr", 5.0f }, { "mix_sub", 4.0f }, { "sub_type", 1.0f },
+            { "pwm", 3.0f }, { "pwm_src", 0.0f }, { "vco_mod", 4.0f }, { "vcf_mod", 5.0f }, { "lfo_rate", 6.0f },
+            { "lfo_delay", 2.0f }, { "fx_sync", 0.0f }, { "porta", 4.0f }, { "vcf_freq", 4.0f }, { "vcf_res", 9.0f },
+            { "vcf_env", 6.0f }, { "mix_acc", 8.0f }, { "env_d", 4.0f }, { "sec_lfo", 1.0f }, { "sec_vco", 1.0f },
+            { "sec_mixer", 1.0f }, { "sec_vcf", 1.0f }, { "sec_vca", 0.0f }, { "sec_env", 1.0f }, { "fx_on", 0.0f } },
+          { { 33, 127, 0.0, 0.4 }, { 45, 90, 0.3, 0.4 }, { 40, 110, 0.7, 0.25 }, { 36, 60, 1.0, 0.5 } },
+          0.75, 44100.0, 37 },
+        { "mc202_mono_all_sources_96k",
+          { { "model", 0.0f }, { "mix_saw", 5.0f }, { "mix_sqr", 7.0f }, { "mix_sub", 6.0f }, { "sub_type", 2.0f },
+            { "pwm", 6.0f }, { "pwm_src", 2.0f }, { "vco_mod", 2.0f }, { "vcf_mod", 3.0f }, { "lfo_rate", 4.0f },
+            { "fx_sync", 1.0f }, { "porta", 6.0f }, { "vcf_freq", 5.0f }, { "vcf_res", 7.5f }, { "vcf_env", 5.0f },
+            { "vca_mode", 0.0f }, { "env_a", 1.0f }, { "env_d", 5.0f }, { "env_s", 4.0f }, { "env_r", 3.0f },
+            { "mix_acc", 6.0f }, { "fx_on", 0.0f } },
+          { { 36, 120, 0.0, 0.3 }, { 43, 80, 0.2, 0.4 }, { 48, 127, 0.55, 0.3 }, { 31, 100, 0.9, 0.4 } },
+          0.6, 96000.0, 301 },
+        { "vazarov_mono_drive_48k",
+          { { "model", 1.0f }, { "mix_saw", 7.0f }, { "mix_sqr", 3.0f }, { "bb_tri", 5.0f }, { "bb_drive", 6.0f },
+            { "bb_dist", 4.0f }, { "bb_cstep", 3.0f }, { "vco_mod", 3.0f }, { "lfo_rate", 7.0f }, { "fx_sync", 0.0f },
+            { "porta", 3.0f }, { "vcf_freq", 4.5f }, { "vcf_res", 8.0f }, { "vcf_env", 7.0f }, { "mix_acc", 7.0f },
+            { "sec_lfo", 1.0f }, { "sec_vco", 0.0f }, { "sec_env", 1.0f }, { "sec_vca", 1.0f }, { "env_d", 3.0f },
+            { "fx_on", 0.0f } },
+          { { 38, 110, 0.0, 0.3 }, { 50, 127, 0.25, 0.3 }, { 41, 70, 0.5, 0.5 }, { 45, 105, 0.9, 0.3 } },
+          0.7, 48000.0, 1000 },
+        { "tb303_six_poly_96k",
+          { { "model", 2.0f }, { "poly", 1.0f }, { "mix_saw", 8.0f }, { "mix_sqr", 4.0f }, { "mix_sub", 3.0f },
+            { "vcf_freq", 5.5f }, { "vcf_res", 7.0f }, { "vcf_env", 5.0f }, { "vca_mode", 0.0f }, { "env_s", 6.0f },
+            { "vco_mod", 2.0f }, { "vcf_mod", 3.0f }, { "sec_lfo", 1.0f }, { "sec_vco", 1.0f }, { "sec_mixer", 1.0f },
+            { "sec_vcf", 1.0f }, { "sec_vca", 1.0f }, { "sec_env", 1.0f }, { "fx_on", 0.0f } },
+          { { 40, 100, 0.0, 1.0 }, { 47, 120, 0.05, 1.0 }, { 52, 90, 0.1, 1.0 },
+            { 55, 110, 0.15, 1.0 }, { 59, 127, 0.2, 1.0 }, { 64, 80, 0.25, 1.0 } },
+          0.5, 96000.0, 999 },
+        { "mc202_six_poly_44k_fx",
+          { { "model", 0.0f }, { "poly", 1.0f }, { "mix_saw", 6.0f }, { "mix_sqr", 6.0f }, { "pwm_src", 1.0f },
+            { "pwm", 2.0f }, { "vcf_freq", 6.0f }, { "vcf_res", 5.0f }, { "vca_mode", 0.0f }, { "env_s", 8.0f },
+            { "env_r", 4.0f }, { "satch", 3.0f }, { "del_mix", 3.0f }, { "rev_mix", 2.0f } },
+          { { 45, 100, 0.0, 0.6 }, { 49, 100, 0.0, 0.6 }, { 52, 100, 0.0, 0.6 },
+            { 57, 100, 0.3, 0.6 }, { 61, 100, 0.3, 0.6 }, { 64, 100, 0.3, 0.6 }, { 69, 127, 0.6, 0.3 } },
+          0.6, 44100.0, 129 },
+        { "vazarov_six_poly_48k_odd_blocks",
+          { { "model", 1.0f }, { "poly", 1.0f }, { "mix_saw", 5.0f }, { "bb_tri", 6.0f }, { "bb_drive", 4.0f },
+            { "bb_dist", 7.0f }, { "vcf_freq", 6.0f }, { "vcf_res", 6.0f }, { "vca_mode", 0.0f }, { "env_s", 5.0f },
+            { "vco_mod", 1.5f }, { "fx_on", 0.0f } },
+          { { 33, 100, 0.0, 0.8 }, { 40, 90, 0.02, 0.8 }, { 45, 127, 0.04, 0.8 },
+            { 48, 80, 0.06, 0.8 }, { 52, 110, 0.08, 0.8 }, { 57, 100, 0.1, 0.8 } },
+          0.5, 48000.0, 77 },
+        // The sequencer's slides and accents (the default preset's pattern),
+        // transposed by a held key.
+        { "tb303_sequence_slides_accents",
+          { { "model", 2.0f }, { "seq_on", 1.0f }, { "seq_notes", 16.0f }, { "seq_slide", 60.0f },
+            { "seq_accent", 60.0f }, { "vcf_freq", 3.5f }, { "vcf_res", 8.5f }, { "vcf_env", 7.0f },
+            { "mix_acc", 9.0f }, { "mix_saw", 10.0f }, { "mix_sqr", 0.0f }, { "fx_on", 0.0f } },
+          { { 45, 100, 1.0, 1.0 } },
+          1.0, 48000.0, 256, true },
     };
     return list;
 }
@@ -92,15 +153,17 @@ inline quorvex::host::MidiSchedule scheduleOf (const Scene& scene, double sample
     return schedule;
 }
 
-// A processor set up for the scene in a host without a transport, as the
-// golden renders and the benchmarks play it.
+// A processor set up for the scene as the golden renders and the benchmarks
+// play it.
 struct SceneHost
 {
-    SceneHost (const Scene& scene, double sampleRate, int blockSize, juce::int64 seed)
+    SceneHost (const Scene& scene, juce::int64 seed)
     {
         processor.seedRandomness (seed);
-        host.prepare (sampleRate, blockSize);
-        host.playHead.report = quorvex::host::OfflinePlayHead::Report::none;
+        host.prepare (scene.sampleRate, scene.blockSize);
+        host.playHead.report = scene.transportPlaying ? quorvex::host::OfflinePlayHead::Report::everything
+                                                      : quorvex::host::OfflinePlayHead::Report::none;
+        host.playHead.playing = scene.transportPlaying;
         apply (processor, scene);
     }
 
@@ -108,14 +171,14 @@ struct SceneHost
     quorvex::host::OfflineHost host { processor };
 };
 
-// Renders the whole scene in fixed blocks into a stereo buffer.
-inline juce::AudioBuffer<float> render (const Scene& scene, double sampleRate = 48000.0, int blockSize = 512)
+// Renders the whole scene in its fixed blocks into a stereo buffer.
+inline juce::AudioBuffer<float> render (const Scene& scene)
 {
-    SceneHost sceneHost (scene, sampleRate, blockSize, 1234);
-    auto schedule = scheduleOf (scene, sampleRate);
-    const int total = static_cast<int> (scene.seconds * sampleRate);
+    SceneHost sceneHost (scene, 1234);
+    auto schedule = scheduleOf (scene, scene.sampleRate);
+    const int total = static_cast<int> (scene.seconds * scene.sampleRate);
     juce::AudioBuffer<float> out (2, total);
-    sceneHost.host.renderSpan (total, quorvex::host::BlockSizes::fixed (blockSize), schedule,
+    sceneHost.host.renderSpan (total, quorvex::host::BlockSizes::fixed (scene.blockSize), schedule,
                                [&] (const juce::AudioBuffer<float>& block, juce::int64 pos) {
                                    for (int ch = 0; ch < 2; ++ch)
                                        out.copyFrom (ch, static_cast<int> (pos), block, ch, 0, block.getNumSamples());

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# What the voice engine costs, scene by scene: instructions per output sample
+# (valgrind's callgrind over renders of 0.5 s and 1.5 s, the difference divided
+# by the 48,000 extra samples, so start-up cancels) and the real-time factor
+# from the benchmark (build/benchmarks/quorvex_benchmarks, runCostScene).
+#
+# Every scene: the default preset with the sequencer off and grit 0, 48 kHz,
+# 512-sample blocks, mono output; one held A2, or six held notes in poly.
+# Uses the binaries already built in build/ (Release); builds nothing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh valgrind >/dev/null
+
+render=build/tools/quorvex-render
+bench=build/benchmarks/quorvex_benchmarks
+for bin in "$render" "$bench"; do
+    [[ -x $bin ]] || { echo "cost: $bin is not built (scripts/build.sh)" >&2; exit 2; }
+done
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+held_a2=(--note 45:100:0:10000)
+six_notes=(--note 33:100:0:10000 --note 40:100:0:10000 --note 45:100:0:10000
+           --note 48:100:0:10000 --note 52:100:0:10000 --note 57:100:0:10000)
+
+# Instructions the renderer executes for a render of $1 seconds.
+instructions() {
+    local seconds=$1
+    shift
+    valgrind --tool=callgrind --callgrind-out-file="$tmp/callgrind.out" \
+        "$render" -o "$tmp/out.wav" --channels 1 --block 512 --transport none --seed 1 \
+        --set seq_on=0 --set grit=0 --seconds "$seconds" "$@" 2>&1 >/dev/null |
+        sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
+}
+
+"$bench" --benchmark_filter='^runCostScene/' --benchmark_min_time=0.5 --benchmark_format=json \
+    >"$tmp/bench.json" 2>/dev/null
+
+realtime() {
+    /usr/bin/python3 - "$tmp/bench.json" "$1" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+print("%.0fx" % next(r["realtime_x"] for r in runs if r["name"] == "runCostScene/" + sys.argv[2]))
+PY
+}
+
+printf '| scene | instructions per output sample | target | real time |\n'
+printf '|---|---|---|---|\n'
+scene() { # label, benchmark name, target, renderer options...
+    local label=$1 name=$2 target=$3
+    shift 3
+    local short long
+    short=$(instructions 0.5 "$@")
+    long=$(instructions 1.5 "$@")
+    printf '| %s | %d | %s | %s |\n' "$label" $(((long - short) / 48000)) "$target" "$(realtime "$name")"
+}
+scene '"TB-303" mono, fx off' cost_tb303_mono '<= 750' --set model=2 --set fx_on=0 "${held_a2[@]}"
+scene '"MC-202" mono, fx off' cost_mc202_mono '<= 650' --set model=0 --set fx_on=0 "${held_a2[@]}"
+scene '"Vazarov" mono, fx off' cost_vazarov_mono '<= 750' --set model=1 --set fx_on=0 "${held_a2[@]}"
+scene '"TB-303" six poly voices, dry' cost_tb303_six_poly '<= 2000, >= 100x' --set model=2 --set poly=1 --set fx_on=0 "${six_notes[@]}"
+scene '"MC-202" six poly voices, dry' cost_mc202_six_poly '<= 2000, >= 100x' --set model=0 --set poly=1 --set fx_on=0 "${six_notes[@]}"
+scene '"Vazarov" six poly voices, dry' cost_vazarov_six_poly '<= 2000, >= 100x' --set model=1 --set poly=1 --set fx_on=0 "${six_notes[@]}"
+scene '"TB-303" mono, default effects on' cost_tb303_mono_fx '<= 1000' --set model=2 --set fx_on=1 "${held_a2[@]}"
