@@ -22,6 +22,15 @@ struct Note
     double lengthQ;
 };
 
+// A parameter set by the host while the scene plays, at the first block
+// boundary at or after `seconds`.
+struct Change
+{
+    double seconds;
+    const char* id;
+    float value;
+};
+
 struct Scene
 {
     std::string name;
@@ -31,6 +40,7 @@ struct Scene
     double sampleRate = 48000.0;
     int blockSize = 512;
     bool transportPlaying = false; // a playing host at 120 BPM (the sequencer runs); else no transport
+    std::vector<Change> changes = {}; // in time order
 };
 
 // Test output names a scene instead of dumping its bytes.
@@ -125,6 +135,24 @@ inline const std::vector<Scene>& all()
             { "mix_acc", 9.0f }, { "mix_saw", 10.0f }, { "mix_sqr", 0.0f }, { "fx_on", 0.0f } },
           { { 45, 100, 1.0, 1.0 } },
           1.0, 48000.0, 256, true },
+        // Sources and the effects switched on and off under held notes: the
+        // waveform and the effects continue where they would have been.
+        { "tb303_levels_switched_mid_note",
+          { { "model", 2.0f }, { "mix_saw", 6.0f }, { "mix_sqr", 0.0f }, { "mix_sub", 0.0f }, { "vcf_freq", 5.0f },
+            { "vcf_res", 6.0f }, { "vca_mode", 0.0f }, { "env_s", 8.0f }, { "fx_on", 0.0f }, { "del_mix", 5.0f },
+            { "del_fb", 5.0f }, { "rev_mix", 4.0f }, { "satch", 4.0f } },
+          { { 40, 100, 0.0, 1.6 } },
+          1.0, 48000.0, 64, false,
+          { { 0.2, "mix_sqr", 6.0f }, { 0.35, "mix_sub", 5.0f }, { 0.5, "fx_on", 1.0f }, { 0.65, "mix_sqr", 0.0f },
+            { 0.75, "fx_on", 0.0f }, { 0.85, "mix_sub", 0.0f } } },
+        { "mc202_six_poly_levels_switched",
+          { { "model", 0.0f }, { "poly", 1.0f }, { "mix_saw", 5.0f }, { "mix_sqr", 0.0f }, { "mix_sub", 0.0f },
+            { "vca_mode", 0.0f }, { "env_s", 7.0f }, { "vcf_freq", 6.0f }, { "fx_on", 0.0f }, { "del_mix", 4.0f } },
+          { { 36, 100, 0.0, 1.6 }, { 43, 100, 0.0, 1.6 }, { 48, 100, 0.0, 1.6 },
+            { 52, 100, 0.0, 1.6 }, { 55, 100, 0.0, 1.6 }, { 60, 100, 0.0, 1.6 } },
+          0.75, 44100.0, 147, false,
+          { { 0.15, "mix_sub", 6.0f }, { 0.3, "mix_sqr", 5.0f }, { 0.4, "fx_on", 1.0f }, { 0.55, "mix_sub", 0.0f },
+            { 0.6, "fx_on", 0.0f } } },
     };
     return list;
 }
@@ -178,10 +206,17 @@ inline juce::AudioBuffer<float> render (const Scene& scene)
     auto schedule = scheduleOf (scene, scene.sampleRate);
     const int total = static_cast<int> (scene.seconds * scene.sampleRate);
     juce::AudioBuffer<float> out (2, total);
+    size_t nextChange = 0;
     sceneHost.host.renderSpan (total, quorvex::host::BlockSizes::fixed (scene.blockSize), schedule,
                                [&] (const juce::AudioBuffer<float>& block, juce::int64 pos) {
                                    for (int ch = 0; ch < 2; ++ch)
                                        out.copyFrom (ch, static_cast<int> (pos), block, ch, 0, block.getNumSamples());
+                                   const auto end = static_cast<double> (pos + block.getNumSamples());
+                                   for (; nextChange < scene.changes.size()
+                                          && scene.changes[nextChange].seconds * scene.sampleRate <= end;
+                                        ++nextChange)
+                                       quorvex::host::setParameter (sceneHost.processor, scene.changes[nextChange].id,
+                                                                    scene.changes[nextChange].value);
                                    return true;
                                });
     return out;
