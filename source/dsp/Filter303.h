@@ -110,12 +110,13 @@ struct Filter303
         const double fcc = std::min (std::max (fc, 5.0), top);
         mult1 = s.mult1;
         mult2 = s.mult2;
-        g1 = std::tan (kPi * fcc / fs);
+        // Every tuned frequency is at most `top`, 0.45 fs: the prewarp tan's range.
+        g1 = tanPrewarp (kPi * fcc / fs);
         g2 = tan2 (kPi * std::min (top, mult1 * fcc) / fs);
         g3 = tan3 (kPi * std::min (top, mult2 * fcc) / fs);
         const double frc = std::min (std::max (fr, 20.0), top);
-        gRes = std::tan (kPi * frc / fs);
-        gLow = std::tan (kPi * std::min (top, 0.35 * frc) / fs);
+        gRes = tanPrewarp (kPi * frc / fs);
+        gLow = tanPrewarp (kPi * std::min (top, 0.35 * frc) / fs);
         R = s.R;
 
         const float u = tanhViaExp (1.7f * x) / 1.7f * 1.12f;

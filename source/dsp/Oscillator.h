@@ -98,22 +98,30 @@ inline float stepOscillator (OscPhases& ph,
     const double dt = ph.phaseInc;
 
     const double saw = 2.0 * t - 1.0 - polyBLEP (t, dt);
+    double sum = saw * s.sawLevel;
 
-    const double w = pulseWidth;
-    double p2 = t + (1.0 - w);
-    if (p2 >= 1.0)
-        p2 -= 1.0;
-    double pulse = (t < w ? 1.0 : -1.0) + polyBLEP (t, dt) - polyBLEP (p2, dt);
+    // The pulse (with its edge corrections and the "TB-303" shaper) and the
+    // sub are computed only while they are heard; the phases run on anyway,
+    // so raising a level mid-note continues the waveform.
+    if (s.pulseLevel != 0.0)
+    {
+        const double w = pulseWidth;
+        double p2 = t + (1.0 - w);
+        if (p2 >= 1.0)
+            p2 -= 1.0;
+        double pulse = (t < w ? 1.0 : -1.0) + polyBLEP (t, dt) - polyBLEP (p2, dt);
 
-    if (s.model == kModel303)
-        pulse = (tanhViaExp ((pulse + 0.3) * 2.4) - s.shape303Offset) * 0.82;
+        if (s.model == kModel303)
+            pulse = (tanhViaExp ((pulse + 0.3) * 2.4) - s.shape303Offset) * 0.82;
 
-    pulse += kSawLeak * saw;
+        pulse += kSawLeak * saw;
 
-    if (s.model == kModel202)
-        pulse = -pulse;
+        if (s.model == kModel202)
+            pulse = -pulse;
+        sum += pulse * s.pulseLevel;
+    }
 
-    float mix = static_cast<float> (saw * s.sawLevel + pulse * s.pulseLevel);
+    float mix = static_cast<float> (sum);
 
     if (s.model == kModelVazarov)
     {
@@ -123,7 +131,7 @@ inline float stepOscillator (OscPhases& ph,
         if (s.driveOn)
             mix = static_cast<float> (tanhViaExp (static_cast<double> (mix) * s.driveGain) / s.driveNorm);
     }
-    else
+    else if (s.subLevel != 0.0)
     {
         const double st = ph.subPhase;
         const double sdt = ph.subInc;
