@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CalibrationTables.h"
+#include "FastMath.h"
 #include "ParamSnapshot.h"
 
 // Filter cutoff shared by all three models: the per-block control responses,
@@ -94,7 +95,7 @@ inline double voiceCutoff (const CutoffSettings& s, double cutoffSmoothed, doubl
     // The accent term is single precision; the rest is double.
     const float accentOct = 1.5f * static_cast<float> (modEnv) * static_cast<float> (accentLevel);
     const double octaves = 2.0 * lfo * s.lfoDepth + static_cast<double> (accentOct) + s.envDepth * modEnv;
-    return cutoffSmoothed * std::exp2 (octaves) * keyFactor;
+    return cutoffSmoothed * fastExp2 (octaves) * keyFactor;
 }
 
 // "Vazarov" cutoff stepper: quantises the cutoff to 1/stepsPerOctave octave

@@ -1,20 +1,45 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace quorvex
 {
-// tanh from a single exp. The library's tanh goes through expm1 and costs
-// several times more; this one agrees with it to within a few units in the
-// last place of a float, which is all the waveshapers keep. Saturates before
-// exp overflows; a NaN stays a NaN so the stages' guards still see it.
+// 2^x within 3e-10 relative for |x| <= 1000 (the library's exp2 elsewhere,
+// NaN included): x = n + f with n whole and |f| <= 1/2, 2^f from its Taylor
+// series to the 8th power (the first term left out is below 2.1e-10), 2^n
+// written straight into the exponent bits. About half the instructions of
+// the library's exp2, which the per-sample cutoff, vibrato and tanh use.
+inline double fastExp2 (double x) noexcept
+{
+    if (! (x >= -1000.0 && x <= 1000.0))
+        return std::exp2 (x);
+    const auto n = static_cast<int64_t> (x + (x >= 0.0 ? 0.5 : -0.5));
+    const double f = x - static_cast<double> (n);
+    // (ln 2)^k / k!
+    constexpr double c1 = 0.69314718055994530942, c2 = 0.24022650695910071233, c3 = 0.05550410866482157995,
+                     c4 = 0.00961812910762847716, c5 = 0.00133335581464284434, c6 = 1.5403530393381609954e-4,
+                     c7 = 1.5252733804059840280e-5, c8 = 1.3215486790144309488e-6;
+    const double p = 1.0 + f * (c1 + f * (c2 + f * (c3 + f * (c4 + f * (c5 + f * (c6 + f * (c7 + f * c8)))))));
+    const uint64_t bits = static_cast<uint64_t> (n + 1023) << 52;
+    double scale;
+    std::memcpy (&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+// tanh from a single exponential. The library's tanh goes through expm1 and
+// costs several times more; this one is within 2e-10 of it, far below what
+// the waveshapers keep. Saturates before the exponential overflows; a NaN
+// stays a NaN so the stages' guards still see it.
 inline double tanhViaExp (double x) noexcept
 {
     if (x > 20.0)
         return 1.0;
     if (x < -20.0)
         return -1.0;
-    const double e = std::exp (2.0 * x);
+    constexpr double twoLog2e = 2.88539008177792681472; // 2 / ln 2
+    const double e = fastExp2 (twoLog2e * x);
     return (e - 1.0) / (e + 1.0);
 }
 

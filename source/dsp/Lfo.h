@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CalibrationTables.h"
+#include "FastMath.h"
 #include "SyncDivision.h"
 #include "ParamSnapshot.h"
 #include "SectionSwitches.h"
@@ -122,7 +123,7 @@ inline double lfoVibratoRatio (double faded, const LfoSettings& s) noexcept
     if (s.vibratoDepth == 0.0)
         return 1.0; // 2^0, without the pow
     const double semitones = s.vibratoDepth * faded;
-    return semitones == 0.0 ? 1.0 : std::exp2 (semitones / 12.0);
+    return semitones == 0.0 ? 1.0 : fastExp2 (semitones / 12.0);
 }
 
 // Pulse duty for the oscillator. `modEnvValue` is the modulation envelope's

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace quorvex;
 using namespace quorvexdata;
 
@@ -64,10 +66,25 @@ TEST (FastMath, PrewarpTanMatchesTheLibraryOverTheFilterRange)
     EXPECT_TRUE (std::isnan (quorvex::tanPrewarp (std::nan (""))));
 }
 
+TEST (FastMath, Exp2MatchesTheLibraryOverItsWholeRange)
+{
+    double worst = 0.0;
+    for (double x = -1000.0; x <= 1000.0; x += 0.000977)
+        worst = std::max (worst, std::abs (quorvex::fastExp2 (x) / std::exp2 (x) - 1.0));
+    for (const double x : { -0.5, 0.5, -1e-300, 0.0, 1e-300, 1000.0, -1000.0 })
+        worst = std::max (worst, std::abs (quorvex::fastExp2 (x) / std::exp2 (x) - 1.0));
+    EXPECT_LT (worst, 3e-10);
+    // Outside the range and for non-numbers it is the library's.
+    EXPECT_EQ (quorvex::fastExp2 (1100.0), std::exp2 (1100.0));
+    EXPECT_EQ (quorvex::fastExp2 (-1100.0), std::exp2 (-1100.0));
+    EXPECT_EQ (quorvex::fastExp2 (std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+    EXPECT_TRUE (std::isnan (quorvex::fastExp2 (std::nan (""))));
+}
+
 TEST (FastMath, TanhViaExpMatchesTheLibrary)
 {
-    for (double x = -25.0; x <= 25.0; x += 0.001)
-        ASSERT_NEAR (quorvex::tanhViaExp (x), std::tanh (x), 1e-15) << x;
+    for (double x = -25.0; x <= 25.0; x += 0.0001)
+        ASSERT_NEAR (quorvex::tanhViaExp (x), std::tanh (x), 2e-10) << x;
     EXPECT_TRUE (std::isnan (quorvex::tanhViaExp (std::nan (""))));
     EXPECT_EQ (quorvex::tanhViaExp (1e300), 1.0);
 }

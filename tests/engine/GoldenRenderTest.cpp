@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace
 {
 juce::File goldenFile (const std::string& name)
@@ -53,6 +55,8 @@ TEST_P (GoldenRender, MatchesFrozenReference)
             worst = std::max (worst, std::abs (got - reference[static_cast<size_t> (ch) * n + i]));
             peak = std::max (peak, std::abs (got));
         }
+    // The margin left, for whoever makes the next change.
+    std::cout << "[ golden   ] " << scene.name << ": largest difference " << worst << std::endl;
     EXPECT_LE (worst, 1e-5f) << scene.name;
     EXPECT_GT (peak, 0.05f) << scene.name << " should be audible";
 }
