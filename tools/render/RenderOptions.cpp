@@ -65,11 +65,12 @@ struct Option
     Apply apply;
 };
 
-// A whole number in [lo, hi] into target.
-Apply wholeInto (int RenderOptions::*target, int lo, int hi, const char* what)
+// A value in [lo, hi], read by parse, into target.
+template <typename Target, typename Parse>
+Apply rangedInto (Target RenderOptions::*target, double lo, double hi, const char* what, Parse parse)
 {
     return [=] (RenderOptions& o, const juce::String& v) -> Problem {
-        const auto n = parseWhole (v);
+        const auto n = parse (v);
         if (! n || *n < lo || *n > hi)
             return juce::String (what);
         o.*target = *n;
@@ -77,17 +78,16 @@ Apply wholeInto (int RenderOptions::*target, int lo, int hi, const char* what)
     };
 }
 
-// A number in [lo, hi] into target.
+template <typename Target>
+Apply wholeInto (Target RenderOptions::*target, int lo, int hi, const char* what)
+{
+    return rangedInto (target, lo, hi, what, parseWhole);
+}
+
 template <typename Target>
 Apply numberInto (Target RenderOptions::*target, double lo, double hi, const char* what)
 {
-    return [=] (RenderOptions& o, const juce::String& v) -> Problem {
-        const auto n = parseNumber (v);
-        if (! n || *n < lo || *n > hi)
-            return juce::String (what);
-        o.*target = *n;
-        return {};
-    };
+    return rangedInto (target, lo, hi, what, parseNumber);
 }
 
 // A file named relative to the working folder into target.
@@ -157,13 +157,7 @@ const std::vector<Option>& options()
               return {};
           } },
         { { "--program" }, "N", "load entry N of the preset list (the host's program N)",
-          [] (RenderOptions& o, const juce::String& v) -> Problem {
-              const auto n = parseWhole (v);
-              if (! n || *n < 0 || *n > 127)
-                  return juce::String ("program (0..127)");
-              o.program = *n;
-              return {};
-          } },
+          wholeInto (&RenderOptions::program, 0, 127, "program (0..127)") },
         { { "--list-presets" }, nullptr, "print the preset list (index, Folder/Name) and exit", flag (&RenderOptions::listPresets) },
         { { "--save-preset", "--save-state" }, "FILE", "save the state after rendering as a preset file (also --save-state)",
           fileInto (&RenderOptions::savePreset, "preset file") },
@@ -220,13 +214,7 @@ const std::vector<Option>& options()
           fileInto (&RenderOptions::exportMidi, "MIDI export file") },
         { { "--editor-png" }, "FILE.png", "draw the editor for the final state", fileInto (&RenderOptions::editorPng, "editor picture file") },
         { { "--ui-scale" }, "P", "editor picture zoom in percent, 50..200 (default: the state's)",
-          [] (RenderOptions& o, const juce::String& v) -> Problem {
-              const auto n = parseWhole (v);
-              if (! n || *n < 50 || *n > 200)
-                  return juce::String ("UI scale (50..200)");
-              o.uiScale = *n;
-              return {};
-          } },
+          wholeInto (&RenderOptions::uiScale, 50, 200, "UI scale (50..200)") },
         { { "--spectrogram" }, "FILE.png", "draw a spectrogram of the render (1200 x 500)",
           fileInto (&RenderOptions::spectrogram, "spectrogram file") },
         { { "--all-presets" }, "DIR",
