@@ -73,8 +73,9 @@ inline double softLimit (double y) noexcept
 inline float mixDown (double& polyNorm, float voiceSum, double envSum, float noiseUniform,
                       const MixDownSettings& s) noexcept
 {
-    const double e = envSum > 1.0 ? envSum : 1.0;
-    polyNorm += (1.0 / std::sqrt (e) - polyNorm) * 0.002;
+    // 1 / sqrt(max(e, 1)); exactly 1 for one voice at most.
+    const double target = envSum > 1.0 ? 1.0 / std::sqrt (envSum) : 1.0;
+    polyNorm += (target - polyNorm) * 0.002;
     const double n = (2.0 * static_cast<double> (noiseUniform) - 1.0) * s.gritAmplitude;
     const double y = n + static_cast<double> (voiceSum) * polyNorm;
     return static_cast<float> (softLimit (y));

@@ -22,6 +22,7 @@ struct VoiceBlockSettings
 {
     int model = kModel202;
     double sampleRate = 48000.0;
+    double sampleInterval = 1.0 / 48000.0; // seconds
     EnvSettings env;
     OscillatorSettings osc;
     LfoSettings lfo;
@@ -39,6 +40,7 @@ inline VoiceBlockSettings makeVoiceBlockSettings (const EffectiveControls& c, do
     VoiceBlockSettings s;
     s.model = p.modelIndex();
     s.sampleRate = sampleRate;
+    s.sampleInterval = 1.0 / sampleRate;
     s.env = makeEnvSettings (p, sampleRate);
     s.osc = makeOscillatorSettings (p, sampleRate);
     s.lfo = makeLfoSettings (c, sampleRate, bpm);
@@ -154,7 +156,7 @@ struct Voice
     {
         glideFreq += (targetFreq - glideFreq) * glideCoef;
         stepAccent (accentLevel, accentTarget);
-        timeSinceOn += 1.0 / s.sampleRate;
+        timeSinceOn += s.sampleInterval;
 
         const double lfo = fadedLfo (lfoTriangle, timeSinceOn, s.lfo);
         const double vibratoRatio = lfoVibratoRatio (lfo, s.lfo);
