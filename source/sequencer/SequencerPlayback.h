@@ -41,16 +41,7 @@ public:
     template <typename Emit>
     void scheduleBlock (double ppq, int numSamples, int room, Emit&& emit) const noexcept
     {
-        StepClockInput in;
-        in.ppq = ppq;
-        in.bpm = bpm;
-        in.sampleRate = sampleRate;
-        in.stepQ = stepQ;
-        in.len = sequencerLength;
-        in.lastStep = lastStep;
-        in.numSamples = numSamples;
-        in.room = room;
-        scheduleSteps (in, emit);
+        scheduleSteps (StepClockInput { ppq, bpm, sampleRate, stepQ, sequencerLength, lastStep, numSamples, room }, emit);
     }
 
     // True once, in the first block after the sequencer stopped running: the
