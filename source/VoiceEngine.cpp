@@ -51,8 +51,14 @@ void VoiceEngine::startBlock (const EffectiveControls& controls, double bpm, boo
             voiceNote[v].exchange (-1);
 
     voiceSettings = makeVoiceBlockSettings (controls, sampleRate, bpm);
-    for (auto& v : voices)
-        v.setUpForBlock (voiceSettings);
+    voicesToRender = 0;
+    for (int v = 0; v < kNumVoices; ++v)
+    {
+        auto& voice = voices[static_cast<size_t> (v)];
+        voice.setUpForBlock (voiceSettings);
+        if (voice.isSounding())
+            voicesToRender = v + 1;
+    }
     modulation.startBlock (voiceSettings.cutoff);
     mixSettings = makeMixDownSettings (controls.values);
 }
@@ -73,8 +79,9 @@ void VoiceEngine::render (const BlockEvents& events, const SeqBanks& banks, floa
 
         float voiceSum = 0.0f;
         double envSum = 0.0;
-        for (auto& v : voices)
+        for (int n = 0; n < voicesToRender; ++n)
         {
+            auto& v = voices[static_cast<size_t> (n)];
             if (! v.isSounding())
                 continue;
             double envLevel = 0.0;
@@ -171,6 +178,7 @@ void VoiceEngine::noteOn (int voiceIndex, int note, bool slide, bool accent) noe
     start.sampleRate = sampleRate;
 
     voices[static_cast<size_t> (voiceIndex)].start (note, ++noteCounter, slide, accent, start);
+    voicesToRender = std::max (voicesToRender, voiceIndex + 1);
     voiceNote[static_cast<size_t> (voiceIndex)].exchange (note);
 }
 

@@ -9,6 +9,7 @@
 #include "sequencer/HostTransport.h"
 #include "sequencer/SequencerPlayback.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -79,6 +80,9 @@ private:
     MixDownSettings mixSettings;
     bool poly = false;
     bool sequencerRunning = false;
+    // Voices from this index on are silent for the rest of the block; mono
+    // mode renders one voice without looking at the other five.
+    int voicesToRender = 0;
     double slideTime = 0.0;
 };
 } // namespace quorvex

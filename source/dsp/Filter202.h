@@ -17,6 +17,7 @@ namespace quorvex
 struct Filter202Settings
 {
     double sampleRate = 48000.0;
+    double piOverFs = 3.14159265358979323846 / 48000.0; // prewarp argument per Hz
     float vcfRes = 0.0f; // `vcf_res`, 0..10
 };
 
@@ -24,18 +25,18 @@ inline Filter202Settings makeFilter202Settings (const ParamSnapshot& p, double s
 {
     Filter202Settings s;
     s.sampleRate = sampleRate;
+    s.piOverFs = 3.14159265358979323846 / sampleRate;
     s.vcfRes = p.vcf_res;
     return s;
 }
 
 struct Filter202
 {
-    static constexpr double kPi = 3.14159265358979323846;
-
     double ladder[4] = { 0.0, 0.0, 0.0, 0.0 };
 
-    // Coefficients of the current sample.
-    double g = 0.0;
+    // Coefficients of the current sample: the stages' one-pole gain
+    // G = g / (1 + g) for the prewarped tuning g, and the feedback.
+    double G = 0.0;
     double k = 0.0;
     double comp = 1.0;
     double resonanceOfK = std::nan (""); // the r that k and comp were computed for
@@ -48,16 +49,16 @@ struct Filter202
         return r < 9.6 ? r : 9.6;
     }
 
-    void set (double cutoff, double r, double sampleRate) noexcept
+    void set (double cutoff, double r, const Filter202Settings& s) noexcept
     {
         double fc = std::isfinite (cutoff) ? cutoff : 5.0;
         if (fc < 5.0)
             fc = 5.0;
-        const double top = 0.45 * sampleRate;
+        const double top = 0.45 * s.sampleRate;
         if (fc > top)
             fc = top;
 
-        g = tanPrewarp (kPi * fc / sampleRate);
+        G = onePoleGain (s.piOverFs * fc);
 
         // k and comp depend on the resonance alone, which only moves while an
         // accent swells or decays.
@@ -79,16 +80,15 @@ struct Filter202
     float process (float x, double cutoff, double accentLevel, const Filter202Settings& s) noexcept
     {
         const float x1 = tanhViaExp (1.25f * x) * 0.8f;
-        set (cutoff, resonance (accentLevel, s.vcfRes), s.sampleRate);
+        set (cutoff, resonance (accentLevel, s.vcfRes), s);
 
         const float u0 = tanhViaExp (1.3f * x1) / 1.3f * 1.05f;
-        const double G = g / (1.0 + g);
 
         // The ladder output is G^4 u + S / (1 + g); the feedback is solved
         // for that (zero-delay feedback) with a tanh on its state part.
-        // Hence 1 + g here, not 1 + G.
+        // 1 / (1 + g) is 1 - G.
         const double S = ((ladder[0] * G + ladder[1]) * G + ladder[2]) * G + ladder[3];
-        const double fb = tanhViaExp (0.8 * S / (1.0 + g));
+        const double fb = tanhViaExp (0.8 * S * (1.0 - G));
 
         double a = (static_cast<double> (u0) - k * fb / 0.8) / (k * G * G * G * G + 1.0);
         for (double& st : ladder)

@@ -22,6 +22,7 @@ struct Filter303Settings
 {
     bool vazarov = false;      // else "TB-303"
     double sampleRate = 48000.0;
+    double piOverFs = 3.14159265358979323846 / 48000.0; // prewarp argument per Hz
     double top = 0.45 * 48000.0; // highest frequency any section is tuned to
     double vcfRes = 0.0;
     double accentToRes = 2.0;  // 2 for "TB-303", 0 for "Vazarov"
@@ -39,6 +40,7 @@ inline Filter303Settings makeFilter303Settings (const ParamSnapshot& p, double s
     Filter303Settings s;
     s.vazarov = p.modelIndex() == kModelVazarov;
     s.sampleRate = sampleRate;
+    s.piOverFs = pi / sampleRate;
     s.top = 0.45 * sampleRate;
     s.vcfRes = static_cast<double> (p.vcf_res);
     s.accentToRes = s.vazarov ? 0.0 : 2.0;
@@ -55,24 +57,25 @@ inline Filter303Settings makeFilter303Settings (const ParamSnapshot& p, double s
 
 struct Filter303
 {
-    static constexpr double kPi = 3.14159265358979323846;
-
     double tri3[3] = { 0.0, 0.0, 0.0 }; // low-pass stage states
     double svf[2] = { 0.0, 0.0 };       // peak section ic1, ic2
     double lowState = 0.0;              // bass-loss low-pass
     double hp55 = 0.0;                  // "TB-303" high-pass
 
-    // Coefficients of the current sample.
-    double g1 = 0.0, g2 = 0.0, g3 = 0.0;
-    double mult1 = 1.8, mult2 = 4.0;
-    double gRes = 0.0, R = 0.2, peakGain = 1.0, bassGain = 1.0, gLow = 0.0;
+    // Coefficients of the current sample: the one-pole gains G = g / (1 + g)
+    // of the three low-pass stages and the bass-loss low-pass, the peak
+    // section's g as a ratio (it is divided once together with the
+    // section's own denominator), its damping and the section gains.
+    double G1 = 0.0, G2 = 0.0, G3 = 0.0, GLow = 0.0;
+    TanRatio peakTan { 0.0, 1.0 };
+    double R = 0.2, peakGain = 1.0, bassGain = 1.0;
 
     // Values that follow from the resonance alone, kept until it moves.
     float resonanceOfGains = std::nanf ("");
     bool vazarovGains = false;
     float bassDb = 0.0f;
     float makeUpGain = 1.0f;
-    CachedTan tan2, tan3;
+    CachedOnePoleGain gain3;
 
     // One sample. x is the oscillator mix; cutoff in Hz from voiceCutoff and
     // the stepper.
@@ -105,28 +108,25 @@ struct Filter303
             fr = s.resFreqRatio * fc;
         }
 
+        // Every tuned frequency is at most `top`, 0.45 fs: the prewarp's range.
         const double top = s.top;
-        const double fs = s.sampleRate;
         const double fcc = std::min (std::max (fc, 5.0), top);
-        mult1 = s.mult1;
-        mult2 = s.mult2;
-        // Every tuned frequency is at most `top`, 0.45 fs: the prewarp tan's range.
-        g1 = tanPrewarp (kPi * fcc / fs);
-        g2 = tan2 (kPi * std::min (top, mult1 * fcc) / fs);
-        g3 = tan3 (kPi * std::min (top, mult2 * fcc) / fs);
+        G1 = onePoleGain (s.piOverFs * fcc);
+        // "Vazarov" tunes the second pole with the first.
+        G2 = s.mult1 == 1.0 ? G1 : onePoleGain (s.piOverFs * std::min (top, s.mult1 * fcc));
+        G3 = gain3 (s.piOverFs * std::min (top, s.mult2 * fcc));
         const double frc = std::min (std::max (fr, 20.0), top);
-        gRes = tanPrewarp (kPi * frc / fs);
-        gLow = tanPrewarp (kPi * std::min (top, 0.35 * frc) / fs);
+        peakTan = tanRatio (s.piOverFs * frc);
+        GLow = onePoleGain (s.piOverFs * std::min (top, 0.35 * frc));
         R = s.R;
 
         const float u = tanhViaExp (1.7f * x) / 1.7f * 1.12f;
 
-        const double gs[3] = { g1, g2, g3 };
+        const double gains[3] = { G1, G2, G3 };
         double a = static_cast<double> (u);
         for (int i = 0; i < 3; ++i)
         {
-            const double G = gs[i] / (1.0 + gs[i]);
-            const double v = (a - tri3[i]) * G;
+            const double v = (a - tri3[i]) * gains[i];
             const double y = tri3[i] + v;
             tri3[i] = y + v;
             a = y;
@@ -140,15 +140,19 @@ struct Filter303
         }
         const double lp = static_cast<double> (lpf);
 
-        // Resonance peak: band-pass of a trapezoidal state-variable section.
-        const double bp = ((lp - svf[1]) * gRes + svf[0]) / ((2.0 * R + gRes) * gRes + 1.0);
-        const double lps = svf[1] + gRes * bp;
+        // Resonance peak: band-pass of a trapezoidal state-variable section,
+        //   bp = ((lp - ic2) g + ic1) / ((2R + g) g + 1),   lp2 = ic2 + g bp,
+        // with g = N / D multiplied out so that one division serves both.
+        const double N = peakTan.numerator;
+        const double D = peakTan.denominator;
+        const double m = ((lp - svf[1]) * N + svf[0] * D) / ((2.0 * R * D + N) * N + D * D);
+        const double bp = D * m;
+        const double lps = svf[1] + N * m;
         svf[0] = 2.0 * bp - svf[0];
         svf[1] = 2.0 * lps - svf[1];
 
         // Bass loss.
-        const double Gl = gLow / (1.0 + gLow);
-        const double vl = (lp - lowState) * Gl;
+        const double vl = (lp - lowState) * GLow;
         const double low = lowState + vl;
         lowState = low + vl;
 

@@ -36,14 +36,22 @@ struct OscillatorSettings
     double sawLevel = 0.0;
     double pulseLevel = 0.0;
     double subLevel = 0.0;
-    double subDivider = 2.0; // sub frequency = main / divider
+    double subRatio = 0.5; // sub frequency over main: one or two octaves down
     double subWidth = 0.497;
     double triLevel = 0.0; // "Vazarov" only
     bool driveOn = false; // "Vazarov" only
     double driveGain = 1.0;
     double driveNorm = 1.0;
     double shape303Offset = 0.0; // tanh(0.72): keeps the "TB-303" shaper zero at zero
+    double shaped303High = 0.0;  // the shaper's output for a pulse at +1 and -1,
+    double shaped303Low = 0.0;   // which is all it sees away from the edges
 };
+
+// The "TB-303" pulse shaper.
+inline double shapePulse303 (double pulse, double offset) noexcept
+{
+    return (tanhViaExp ((pulse + 0.3) * 2.4) - offset) * 0.82;
+}
 
 // `p` is the section-switched snapshot. The oscillator needs no block-level
 // rate; the parameter keeps all the settings factories alike.
@@ -56,7 +64,7 @@ inline OscillatorSettings makeOscillatorSettings (const ParamSnapshot& p, double
     s.subLevel = static_cast<double> (p.mix_sub) / 10.0;
 
     const int subType = std::clamp (static_cast<int> (p.sub_type), 0, 2);
-    s.subDivider = subType == 0 ? 2.0 : 4.0;
+    s.subRatio = subType == 0 ? 0.5 : 0.25;
     s.subWidth = subType == 2 ? 0.25 : 0.497;
 
     // bb_* are already zero for the other models.
@@ -67,6 +75,8 @@ inline OscillatorSettings makeOscillatorSettings (const ParamSnapshot& p, double
     s.driveNorm = 0.4 * d + 1.0;
 
     s.shape303Offset = std::tanh (0.72);
+    s.shaped303High = shapePulse303 (1.0, s.shape303Offset);
+    s.shaped303Low = shapePulse303 (-1.0, s.shape303Offset);
     return s;
 }
 
@@ -92,12 +102,13 @@ inline float stepOscillator (OscPhases& ph,
 {
     const double freq = vibratoRatio * glideFreq;
     ph.phaseInc = freq / sampleRate;
-    ph.subInc = freq / s.subDivider / sampleRate;
+    ph.subInc = ph.phaseInc * s.subRatio; // a power of two: the same as dividing freq first
 
     const double t = ph.phase;
     const double dt = ph.phaseInc;
 
-    const double saw = 2.0 * t - 1.0 - polyBLEP (t, dt);
+    const double rise = polyBLEP (t, dt); // the saw's reset and the pulse's rising edge
+    const double saw = 2.0 * t - 1.0 - rise;
     double sum = saw * s.sawLevel;
 
     // The pulse (with its edge corrections and the "TB-303" shaper) and the
@@ -109,10 +120,14 @@ inline float stepOscillator (OscPhases& ph,
         double p2 = t + (1.0 - w);
         if (p2 >= 1.0)
             p2 -= 1.0;
-        double pulse = (t < w ? 1.0 : -1.0) + polyBLEP (t, dt) - polyBLEP (p2, dt);
+        double pulse = (t < w ? 1.0 : -1.0) + rise - polyBLEP (p2, dt);
 
+        // Away from the edges the pulse is exactly +1 or -1, and the shaper's
+        // output for those is known.
         if (s.model == kModel303)
-            pulse = (tanhViaExp ((pulse + 0.3) * 2.4) - s.shape303Offset) * 0.82;
+            pulse = pulse == 1.0    ? s.shaped303High
+                    : pulse == -1.0 ? s.shaped303Low
+                                    : shapePulse303 (pulse, s.shape303Offset);
 
         pulse += kSawLeak * saw;
 

@@ -54,16 +54,21 @@ TEST (NotePitch, StretchedAroundNote48)
     EXPECT_NEAR (1200.0 * std::log2 (notePitchHz (60) / (notePitchHz (48) * 2.0)), -3.0, 1e-9);
 }
 
-TEST (FastMath, PrewarpTanMatchesTheLibraryOverTheFilterRange)
+TEST (FastMath, PrewarpTanAndOnePoleGainMatchTheLibraryOverTheFilterRange)
 {
-    double worst = 0.0;
+    double worstTan = 0.0, worstGain = 0.0;
     for (int i = 1; i <= 100000; ++i)
     {
         const double x = 0.45 * 3.14159265358979323846 * i / 100000.0;
-        worst = std::max (worst, std::abs (quorvex::tanPrewarp (x) / std::tan (x) - 1.0));
+        const quorvex::TanRatio t = quorvex::tanRatio (x);
+        const double g = std::tan (x);
+        worstTan = std::max (worstTan, std::abs (t.numerator / t.denominator / g - 1.0));
+        worstGain = std::max (worstGain, std::abs (quorvex::onePoleGain (x) / (g / (1.0 + g)) - 1.0));
     }
-    EXPECT_LT (worst, 2e-15);
-    EXPECT_TRUE (std::isnan (quorvex::tanPrewarp (std::nan (""))));
+    EXPECT_LT (worstTan, 4e-9);
+    EXPECT_LT (worstGain, 4e-9);
+    EXPECT_EQ (quorvex::onePoleGain (0.0), 0.0);
+    EXPECT_TRUE (std::isnan (quorvex::onePoleGain (std::nan (""))));
 }
 
 TEST (FastMath, Exp2MatchesTheLibraryOverItsWholeRange)

@@ -106,8 +106,10 @@ TEST (Filter202, CutoffIsLimited)
     for (const auto& c : cases)
     {
         Filter202 f;
-        f.set (c.cutoff, 0.0, kFs);
-        EXPECT_DOUBLE_EQ (f.g, std::tan (kPi * c.fc / kFs)) << "cutoff " << c.cutoff;
+        f.set (c.cutoff, 0.0, settings (0.0f));
+        // The stages keep G = g / (1 + g); the prewarp is within 4e-9 of tan.
+        const double g = std::tan (kPi * c.fc / kFs);
+        EXPECT_NEAR (f.G, g / (1.0 + g), 1e-9 * f.G) << "cutoff " << c.cutoff;
     }
 }
 

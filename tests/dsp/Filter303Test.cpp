@@ -24,6 +24,18 @@ Filter303Settings settings (int model, float vcfRes, double fs = kFs)
 
 double prewarp (double hz) { return std::tan (kPi * hz / kFs); }
 
+// The filter keeps one-pole gains G = g / (1 + g); the tuning is g.
+double tuning (double onePoleGain) { return onePoleGain / (1.0 - onePoleGain); }
+double tuning (const TanRatio& r) { return r.numerator / r.denominator; }
+
+// The prewarp approximation is within 4e-9 of tan.
+::testing::AssertionResult tunedTo (double g, double expected)
+{
+    if (std::abs (g / expected - 1.0) < 1e-8)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "g " << g << " expected " << expected;
+}
+
 // Steady-state output amplitude over input amplitude for a sine at `hz`
 // (whole Hz: one second holds whole cycles).
 double sineGain (int model, float vcfRes, double cutoff, double hz, Filter303* coeffs = nullptr)
@@ -56,10 +68,10 @@ double modelGain (const Filter303& f, bool tb303, double hz)
 {
     const double t = prewarp (hz);
     const cplx j (0.0, 1.0);
-    const cplx lp = 1.0 / ((1.0 + j * t / f.g1) * (1.0 + j * t / f.g2) * (1.0 + j * t / f.g3));
-    const cplx sr = j * t / f.gRes;
+    const cplx lp = 1.0 / ((1.0 + j * t / tuning (f.G1)) * (1.0 + j * t / tuning (f.G2)) * (1.0 + j * t / tuning (f.G3)));
+    const cplx sr = j * t / tuning (f.peakTan);
     const cplx bpUnit = 2.0 * f.R * sr / (sr * sr + 2.0 * f.R * sr + 1.0);
-    const cplx low = 1.0 / (1.0 + j * t / f.gLow);
+    const cplx low = 1.0 / (1.0 + j * t / tuning (f.GLow));
     cplx h = lp * (1.0 + (f.peakGain - 1.0) * bpUnit + (f.bassGain - 1.0) * low);
     if (tb303)
     {
@@ -172,11 +184,11 @@ TEST (Filter303, CoefficientLimits)
         Filter303 f;
         f.process (0.0f, c.cutoff, 0.0, settings (c.model, 0.0f, c.fs));
         const auto g = [&] (double hz) { return std::tan (kPi * hz / c.fs); };
-        EXPECT_DOUBLE_EQ (f.g1, g (c.fcc)) << c.cutoff;
-        EXPECT_DOUBLE_EQ (f.g2, g (c.f2)) << c.cutoff;
-        EXPECT_DOUBLE_EQ (f.g3, g (c.f3)) << c.cutoff;
-        EXPECT_DOUBLE_EQ (f.gRes, g (c.frc)) << c.cutoff;
-        EXPECT_DOUBLE_EQ (f.gLow, g (0.35 * c.frc)) << c.cutoff;
+        EXPECT_TRUE (tunedTo (tuning (f.G1), g (c.fcc))) << c.cutoff;
+        EXPECT_TRUE (tunedTo (tuning (f.G2), g (c.f2))) << c.cutoff;
+        EXPECT_TRUE (tunedTo (tuning (f.G3), g (c.f3))) << c.cutoff;
+        EXPECT_TRUE (tunedTo (tuning (f.peakTan), g (c.frc))) << c.cutoff;
+        EXPECT_TRUE (tunedTo (tuning (f.GLow), g (0.35 * c.frc))) << c.cutoff;
     }
 }
 
@@ -188,10 +200,10 @@ TEST (Filter303, VazarovAccentLowersCutoffUpTo10PercentAndLeavesResonance)
     half.process (0.0f, 1000.0, 0.5, s);
     full.process (0.0f, 1000.0, 1.0, s);
 
-    EXPECT_DOUBLE_EQ (plain.g1, prewarp (1000.0));
-    EXPECT_DOUBLE_EQ (half.g1, prewarp (950.0));
-    EXPECT_DOUBLE_EQ (full.g1, prewarp (900.0));
-    EXPECT_DOUBLE_EQ (full.gRes, prewarp (2250.0));
+    EXPECT_TRUE (tunedTo (tuning (plain.G1), prewarp (1000.0)));
+    EXPECT_TRUE (tunedTo (tuning (half.G1), prewarp (950.0)));
+    EXPECT_TRUE (tunedTo (tuning (full.G1), prewarp (900.0)));
+    EXPECT_TRUE (tunedTo (tuning (full.peakTan), prewarp (2250.0)));
 
     EXPECT_EQ (full.peakGain, plain.peakGain);
     EXPECT_EQ (full.bassGain, plain.bassGain);
@@ -205,8 +217,8 @@ TEST (Filter303, TB303AccentRaisesCutoffAndResonance)
     Filter303 f;
     f.process (0.0f, 1000.0, 1.0, s);
     // a = 0.2 + 0.045 x 4 = 0.38; re = 2 x 1 + 4 = 6.
-    EXPECT_NEAR (f.g1, prewarp (1380.0), 1e-12);
-    EXPECT_NEAR (f.gRes, prewarp (1380.0 * std::pow (2.0, 0.88)), 1e-12);
+    EXPECT_TRUE (tunedTo (tuning (f.G1), prewarp (1380.0)));
+    EXPECT_TRUE (tunedTo (tuning (f.peakTan), prewarp (1380.0 * std::pow (2.0, 0.88))));
     EXPECT_NEAR (f.peakGain, std::pow (10.0, 16.4 / 20.0), 1e-5);
     EXPECT_NEAR (f.bassGain, std::pow (10.0, -4.0 / 20.0), 1e-5);
 
