@@ -10,7 +10,7 @@ packages=(
     libasound2-dev libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
     libx11-dev libxext-dev libxrandr-dev libxrender-dev libxinerama-dev libxcursor-dev
-    libgtest-dev libbenchmark-dev libexpat1-dev
+    libgtest-dev libbenchmark-dev libexpat1-dev libhwy-dev
     libjack-jackd2-dev
     jackd2 python3-jack-client python3-numpy xvfb xauth
     lilv-utils

@@ -63,40 +63,6 @@ void VoiceEngine::startBlock (const EffectiveControls& controls, double bpm, boo
     mixSettings = makeMixDownSettings (controls.values);
 }
 
-void VoiceEngine::render (const BlockEvents& events, const SeqBanks& banks, float* left, float* right,
-                          int numSamples) noexcept
-{
-    int nextEvent = 0;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        while (nextEvent < events.size() && events[nextEvent].pos <= i)
-            handleEvent (events[nextEvent++], banks);
-
-        if (playback.gateClosesNow())
-            releaseVoice (0);
-
-        const double lfo = modulation.advance (voiceSettings.lfo, voiceSettings.cutoff);
-
-        float voiceSum = 0.0f;
-        double envSum = 0.0;
-        for (int n = 0; n < voicesToRender; ++n)
-        {
-            auto& v = voices[static_cast<size_t> (n)];
-            if (! v.isSounding())
-                continue;
-            double envLevel = 0.0;
-            voiceSum += v.renderSample (voiceSettings, lfo, modulation.cutoffSmoothed, envLevel);
-            envSum += envLevel;
-        }
-
-        // The noise generator advances every sample, grit or not.
-        const float y = modulation.mix (voiceSum, envSum, noise.nextFloat(), mixSettings);
-        left[i] = y;
-        if (right != nullptr)
-            right[i] = y;
-    }
-}
-
 void VoiceEngine::handleEvents (const BlockEvents& events, const SeqBanks& banks) noexcept
 {
     for (int i = 0; i < events.size(); ++i)

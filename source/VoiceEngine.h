@@ -51,8 +51,16 @@ public:
     void startBlock (const EffectiveControls& controls, double bpm, bool sequencerRunning) noexcept;
 
     // Renders the block into left (and right, when given), carrying out each
-    // event at its sample.
+    // event at its sample. The sample loop is compiled once per instruction
+    // set and the best one the processor has is picked at run time
+    // (VoiceEngineRender.cpp).
     void render (const BlockEvents& events, const SeqBanks& banks, float* left, float* right, int numSamples) noexcept;
+
+    // The sample loop for one instruction set; InstructionSet is a tag type
+    // of that set's compilation.
+    template <class InstructionSet>
+    void renderSamples (const BlockEvents& events, const SeqBanks& banks, float* left, float* right,
+                        int numSamples) noexcept;
 
     // A block without samples: its events still happen, so no key hangs.
     void handleEvents (const BlockEvents& events, const SeqBanks& banks) noexcept;

@@ -1,11 +1,14 @@
 // Busy scenes rendered through the whole processor and compared with frozen
 // reference renders. Any change to the sound, including a faster way to
 // compute the same thing, must stay within 1e-5 of them.
+// Every scene is rendered with each instruction set the voice engine is
+// compiled for and this processor runs, from the x86-64 baseline to the best.
 // QUORVEX_UPDATE_GOLDEN=1 rewrites the references on purpose.
 
 #include "Scenes.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <iostream>
 
@@ -25,14 +28,20 @@ void writeGolden (const juce::File& file, const juce::AudioBuffer<float>& audio)
     ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
 }
 
-class GoldenRender : public ::testing::TestWithParam<scenes::Scene>
+using SceneOnTarget = std::tuple<scenes::Scene, int64_t>;
+
+class GoldenRender : public ::testing::TestWithParam<SceneOnTarget>
 {
+protected:
+    // Dispatch picks the best of the targets allowed here.
+    void SetUp() override { hwy::SetSupportedTargetsForTest (std::get<1> (GetParam())); }
+    void TearDown() override { hwy::SetSupportedTargetsForTest (0); }
 };
 } // namespace
 
 TEST_P (GoldenRender, MatchesFrozenReference)
 {
-    const auto& scene = GetParam();
+    const auto& scene = std::get<0> (GetParam());
     const auto audio = scenes::render (scene);
     const auto file = goldenFile (scene.name);
 
@@ -56,10 +65,16 @@ TEST_P (GoldenRender, MatchesFrozenReference)
             peak = std::max (peak, std::abs (got));
         }
     // The margin left, for whoever makes the next change.
-    std::cout << "[ golden   ] " << scene.name << ": largest difference " << worst << std::endl;
+    std::cout << "[ golden   ] " << scene.name << " (" << hwy::TargetName (std::get<1> (GetParam()))
+              << "): largest difference " << worst << std::endl;
     EXPECT_LE (worst, 1e-5f) << scene.name;
     EXPECT_GT (peak, 0.05f) << scene.name << " should be audible";
 }
 
-INSTANTIATE_TEST_SUITE_P (Scenes, GoldenRender, ::testing::ValuesIn (scenes::all()),
-                          [] (const auto& paramInfo) { return paramInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P (Scenes, GoldenRender,
+                          ::testing::Combine (::testing::ValuesIn (scenes::all()),
+                                              ::testing::ValuesIn (hwy::SupportedAndGeneratedTargets())),
+                          [] (const auto& paramInfo) {
+                              return std::get<0> (paramInfo.param).name + "_"
+                                     + hwy::TargetName (std::get<1> (paramInfo.param));
+                          });
