@@ -6,6 +6,9 @@
 #
 # Every scene: the default preset with the sequencer off and grit 0, 48 kHz,
 # 512-sample blocks, mono output; one held A2, or six held notes in poly.
+# valgrind reports a processor without AVX-512, so the counts are those of
+# the AVX2 copy of the voice engine's sample loop; the benchmark runs the
+# best copy the processor has.
 # Uses the binaries already built in build/ (Release); builds nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
