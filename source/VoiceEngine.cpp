@@ -14,8 +14,12 @@ VoiceEngine::VoiceEngine (VoiceNotes& notes, std::array<StepRecord, 16>& stepRec
 void VoiceEngine::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
-    for (auto& v : voices)
-        v.prepare();
+    for (int v = 0; v < kNumVoices; ++v)
+    {
+        voices[static_cast<size_t> (v)].prepare();
+        ladders.clear (v);
+        lowpasses.clearLowpass (v);
+    }
     playback.restart();
 }
 
@@ -56,6 +60,9 @@ void VoiceEngine::startBlock (const EffectiveControls& controls, double bpm, boo
     {
         auto& voice = voices[static_cast<size_t> (v)];
         voice.setUpForBlock (voiceSettings);
+        // Filter states that ran away reset their section.
+        ladders.sanitize (v);
+        lowpasses.sanitize (v);
         if (voice.isSounding())
             voicesToRender = v + 1;
     }

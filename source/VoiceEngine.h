@@ -77,6 +77,9 @@ private:
     VoiceNotes& voiceNote;
     LateReads late;
     std::array<Voice, kNumVoices> voices;
+    // The voices' filters, one lane per voice, stepped side by side.
+    Filter202Lanes<kVoiceLanes> ladders;
+    Filter303Lanes<kVoiceLanes> lowpasses;
     SequencerPlayback playback;
     SharedModulation modulation;
     juce::Random noise;

@@ -41,14 +41,75 @@ __attribute__ ((flatten)) void VoiceEngine::renderSamples<HWY_NAMESPACE::Instruc
 
         float voiceSum = 0.0f;
         double envSum = 0.0;
-        for (int n = 0; n < voicesToRender; ++n)
+        // A voice's VCA after its filter; a non-finite result clears the
+        // voice's filter lane.
+        const auto finishVoice = [&] (int n, double filtered, double ampLevel) {
+            const auto out =
+                voices[static_cast<size_t> (n)].renderAfterFilter (static_cast<float> (filtered), ampLevel, voiceSettings);
+            if (out.nonFinite)
+            {
+                ladders.clear (n);
+                lowpasses.clearLowpass (n);
+            }
+            voiceSum += out.output;
+            envSum += normaliserLevel (ampLevel);
+        };
+
+        if (voicesToRender <= 1)
         {
-            auto& v = voices[static_cast<size_t> (n)];
-            if (! v.isSounding())
-                continue;
-            double envLevel = 0.0;
-            voiceSum += v.renderSample (voiceSettings, lfo, modulation.cutoffSmoothed, envLevel);
-            envSum += envLevel;
+            // One voice (mono): straight through its filter lane.
+            auto& v = voices[0];
+            if (voicesToRender == 1 && v.isSounding())
+            {
+                const auto in = v.renderUpToFilter (voiceSettings, lfo, modulation.cutoffSmoothed);
+                const double mix = static_cast<double> (in.mix);
+                const double filtered =
+                    voiceSettings.model == kModel202
+                        ? ladders.processOne (0, mix, in.cutoff, v.accentLevel, voiceSettings.filter202)
+                        : lowpasses.processOne (0, mix, in.cutoff, v.accentLevel, voiceSettings.filter303);
+                finishVoice (0, filtered, in.ampLevel);
+            }
+        }
+        else
+        {
+            // Up to the filter voice by voice; the filters of all lanes side
+            // by side in whole vectors; then each voice's VCA.
+            alignas (64) double mix[kVoiceLanes];
+            alignas (64) double cutoff[kVoiceLanes];
+            alignas (64) double accent[kVoiceLanes];
+            alignas (64) double amp[kVoiceLanes];
+            alignas (64) double live[kVoiceLanes]; // 1 for a voice that sounds, else 0
+            alignas (64) double filtered[kVoiceLanes];
+            for (int n = 0; n < kVoiceLanes; ++n)
+            {
+                auto* v = n < voicesToRender ? &voices[static_cast<size_t> (n)] : nullptr;
+                if (v != nullptr && v->isSounding())
+                {
+                    const auto in = v->renderUpToFilter (voiceSettings, lfo, modulation.cutoffSmoothed);
+                    mix[n] = static_cast<double> (in.mix);
+                    cutoff[n] = in.cutoff;
+                    accent[n] = v->accentLevel;
+                    amp[n] = in.ampLevel;
+                    live[n] = 1.0;
+                }
+                else
+                {
+                    mix[n] = 0.0;
+                    cutoff[n] = 1000.0;
+                    accent[n] = 0.0;
+                    amp[n] = 0.0;
+                    live[n] = 0.0;
+                }
+            }
+
+            if (voiceSettings.model == kModel202)
+                ladders.process (mix, cutoff, accent, live, filtered, kVoiceLanes, voiceSettings.filter202);
+            else
+                lowpasses.process (mix, cutoff, accent, live, filtered, kVoiceLanes, voiceSettings.filter303);
+
+            for (int n = 0; n < voicesToRender; ++n)
+                if (live[n] != 0.0)
+                    finishVoice (n, filtered[n], amp[n]);
         }
 
         // The noise generator advances every sample, grit or not.

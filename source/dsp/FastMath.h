@@ -43,16 +43,15 @@ inline double fastExp2 (double x) noexcept
 
 // tanh from a single exponential. The library's tanh goes through expm1 and
 // costs several times more; this one is within 2e-10 of it, far below what
-// the waveshapers keep. Saturates before the exponential overflows; a NaN
-// stays a NaN so the stages' guards still see it.
+// the waveshapers keep. Beyond +-20 the result is exactly +-1 in double, so
+// the argument is clamped there (no branch, so a loop over voices
+// vectorises); a NaN stays a NaN so the stages' guards still see it.
 inline double tanhViaExp (double x) noexcept
 {
-    if (x > 20.0)
-        return 1.0;
-    if (x < -20.0)
-        return -1.0;
     constexpr double twoLog2e = 2.88539008177792681472; // 2 / ln 2
-    const double e = exp2InRange (twoLog2e * x);
+    const double below = x > 20.0 ? 20.0 : x;
+    const double clamped = below < -20.0 ? -20.0 : below;
+    const double e = exp2InRange (twoLog2e * clamped);
     return (e - 1.0) / (e + 1.0);
 }
 

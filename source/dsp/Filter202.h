@@ -4,19 +4,21 @@
 
 #include "CalibrationTables.h"
 #include "FastMath.h"
+#include "Lanes.h"
 #include "ParamSnapshot.h"
 
 // "MC-202" filter: four trapezoidal one-pole stages with saturating global
 // feedback (zero-delay-feedback ladder, feedback estimated from the stage
 // states), driven and shaped with tanh at input and output.
 //
-// Real-time only: one instance per voice, stepped on the audio thread.
+// Real-time only: stepped on the audio thread, the voices side by side.
 
 namespace quorvex
 {
 struct Filter202Settings
 {
     double sampleRate = 48000.0;
+    double top = 0.45 * 48000.0; // highest cutoff
     double piOverFs = 3.14159265358979323846 / 48000.0; // prewarp argument per Hz
     float vcfRes = 0.0f; // `vcf_res`, 0..10
 };
@@ -25,21 +27,33 @@ inline Filter202Settings makeFilter202Settings (const ParamSnapshot& p, double s
 {
     Filter202Settings s;
     s.sampleRate = sampleRate;
+    s.top = 0.45 * sampleRate;
     s.piOverFs = 3.14159265358979323846 / sampleRate;
     s.vcfRes = p.vcf_res;
     return s;
 }
 
-struct Filter202
+// The ladders of up to N voices, one lane each, stepped together.
+template <int N>
+struct Filter202Lanes
 {
-    double ladder[4] = { 0.0, 0.0, 0.0, 0.0 };
+    double ladder[4][N] {};
 
     // Coefficients of the current sample: the stages' one-pole gain
     // G = g / (1 + g) for the prewarped tuning g, and the feedback.
-    double G = 0.0;
-    double k = 0.0;
-    double comp = 1.0;
-    double resonanceOfK = std::nan (""); // the r that k and comp were computed for
+    double G[N] {};
+    double k[N] {};
+    double comp[N];
+    double resonanceOfK[N]; // the r that k and comp were computed for
+
+    Filter202Lanes() noexcept
+    {
+        for (int i = 0; i < N; ++i)
+        {
+            comp[i] = 1.0;
+            resonanceOfK[i] = std::nan ("");
+        }
+    }
 
     // Resonance seen by the ladder: accent adds up to 2, capped below the
     // point where the feedback would run away.
@@ -49,80 +63,108 @@ struct Filter202
         return r < 9.6 ? r : 9.6;
     }
 
-    void set (double cutoff, double r, const Filter202Settings& s) noexcept
+    // One sample of lanes [0, n). x is each voice's oscillator mix, cutoff
+    // in Hz from voiceCutoff; a lane whose live value is 0 keeps its states
+    // and gives 0. Every lane value is a double, so the vector loop holds as
+    // many lanes as a register holds doubles.
+    void process (const double* __restrict x, const double* __restrict cutoff, const double* __restrict accentLevel,
+                  const double* __restrict live, double* __restrict out, int n, const Filter202Settings& s) noexcept
     {
-        double fc = std::isfinite (cutoff) ? cutoff : 5.0;
-        if (fc < 5.0)
-            fc = 5.0;
-        const double top = 0.45 * s.sampleRate;
-        if (fc > top)
-            fc = top;
-
-        G = onePoleGain (s.piOverFs * fc);
-
-        // k and comp depend on the resonance alone, which only moves while an
-        // accent swells or decays.
-        if (r != resonanceOfK)
-        {
-            resonanceOfK = r;
-            const double base =
-                static_cast<double> (lookupCurve (static_cast<float> (r), quorvexdata::rf, quorvexdata::resPeakDb))
-                / 6.2 * 2.2;
-            // Above r = 9 the feedback rises steeply toward self-oscillation.
-            k = r > 9.0 ? (4.05 - base) * (r - 9.0) + base : base;
-            // Make up the passband loss that the feedback causes.
-            comp = (k + 1.0) / (base + 1.0);
-        }
+        updateResonance (accentLevel, live, n, s);
+        const Filter202Settings settings = s; // a copy the lanes cannot alias
+        for (int i = 0; i < n; ++i)
+            step (i, x[i], cutoff[i], live[i], out[i], settings);
     }
 
-    // One sample. x is the oscillator mix; cutoff in Hz from voiceCutoff (and
-    // the stepper, which is off for this model).
-    float process (float x, double cutoff, double accentLevel, const Filter202Settings& s) noexcept
+    // One voice alone (mono): its lane without the loop around it.
+    double processOne (int i, double x, double cutoff, double accentLevel, const Filter202Settings& s) noexcept
     {
-        const float x1 = tanhViaExp (1.25f * x) * 0.8f;
-        set (cutoff, resonance (accentLevel, s.vcfRes), s);
+        updateResonance (i, accentLevel, s);
+        double out = 0.0;
+        step (i, x, cutoff, 1.0, out, s);
+        return out;
+    }
 
-        const float u0 = tanhViaExp (1.3f * x1) / 1.3f * 1.05f;
+    void updateResonance (const double* accentLevel, const double* live, int n, const Filter202Settings& s) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            if (live[i] != 0.0)
+                updateResonance (i, accentLevel[i], s);
+    }
+
+    // k and comp depend on the resonance alone, which only moves while an
+    // accent swells or decays; they are looked up lane by lane outside the
+    // vector loop.
+    void updateResonance (int i, double accentLevel, const Filter202Settings& s) noexcept
+    {
+        const double r = resonance (accentLevel, s.vcfRes);
+        if (r == resonanceOfK[i])
+            return;
+        resonanceOfK[i] = r;
+        const double base =
+            static_cast<double> (lookupCurve (static_cast<float> (r), quorvexdata::rf, quorvexdata::resPeakDb)) / 6.2
+            * 2.2;
+        // Above r = 9 the feedback rises steeply toward self-oscillation.
+        k[i] = r > 9.0 ? (4.05 - base) * (r - 9.0) + base : base;
+        // Make up the passband loss that the feedback causes.
+        comp[i] = (k[i] + 1.0) / (base + 1.0);
+    }
+
+    // One lane's sample: straight-line arithmetic and selections only.
+    void step (int i, double x, double cutoff, double liveValue, double& out, const Filter202Settings& s) noexcept
+    {
+        const bool live = liveValue != 0.0;
+        const double x1 = tanhViaExp (1.25 * x) * 0.8;
+
+        // A non-finite cutoff reads as the 5 Hz floor.
+        const double fc = lesser (greater (isFiniteValue (cutoff) ? cutoff : 5.0, 5.0), s.top);
+        const double gain = onePoleGain (s.piOverFs * fc);
+
+        const double u0 = tanhViaExp (1.3 * x1) / 1.3 * 1.05;
 
         // The ladder output is G^4 u + S / (1 + g); the feedback is solved
         // for that (zero-delay feedback) with a tanh on its state part.
         // 1 / (1 + g) is 1 - G.
-        const double S = ((ladder[0] * G + ladder[1]) * G + ladder[2]) * G + ladder[3];
-        const double fb = tanhViaExp (0.8 * S * (1.0 - G));
+        const double l0 = ladder[0][i], l1 = ladder[1][i], l2 = ladder[2][i], l3 = ladder[3][i];
+        const double S = ((l0 * gain + l1) * gain + l2) * gain + l3;
+        const double fb = tanhViaExp (0.8 * S * (1.0 - gain));
 
-        double a = (static_cast<double> (u0) - k * fb / 0.8) / (k * G * G * G * G + 1.0);
-        for (double& st : ladder)
+        const double gain2 = gain * gain;
+        double a = (u0 - k[i] * fb / 0.8) / (k[i] * gain2 * gain2 + 1.0);
+        double next[4];
+        const double states[4] = { l0, l1, l2, l3 };
+        for (int stage = 0; stage < 4; ++stage)
         {
-            const double v = (a - st) * G;
-            const double y = st + v;
-            st = y + v;
+            const double v = (a - states[stage]) * gain;
+            const double y = states[stage] + v;
+            next[stage] = y + v;
             a = y;
         }
 
-        const float out = static_cast<float> (comp) * tanhViaExp (1.1f * static_cast<float> (a)) * 0.909f;
-        if (! std::isfinite (out))
-        {
-            clear();
-            return 0.0f;
-        }
-        return out;
+        const double y = comp[i] * tanhViaExp (1.1 * a) * 0.909;
+        // A non-finite output silences the sample and clears the ladder.
+        const bool bad = ! isFiniteValue (y);
+        for (int stage = 0; stage < 4; ++stage)
+            ladder[stage][i] = live ? (bad ? 0.0 : next[stage]) : states[stage];
+        G[i] = gain;
+        out = live && ! bad ? y : 0.0;
     }
 
-    void clear() noexcept
+    void clear (int i) noexcept
     {
-        for (double& st : ladder)
-            st = 0.0;
+        for (auto& stage : ladder)
+            stage[i] = 0.0;
     }
 
     // Once per block: a state that has gone non-finite or past 100 resets the
     // whole ladder.
-    void sanitize() noexcept
+    void sanitize (int i) noexcept
     {
-        for (const double st : ladder)
+        for (const auto& stage : ladder)
         {
-            if (! std::isfinite (st) || std::abs (st) > 100.0)
+            if (! std::isfinite (stage[i]) || std::abs (stage[i]) > 100.0)
             {
-                clear();
+                clear (i);
                 return;
             }
         }

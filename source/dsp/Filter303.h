@@ -5,7 +5,7 @@
 
 #include "CalibrationTables.h"
 #include "FastMath.h"
-#include "Filter202.h"
+#include "Lanes.h"
 #include "ParamSnapshot.h"
 
 // "TB-303" and "Vazarov" filter: three trapezoidal one-pole low-pass stages
@@ -14,7 +14,7 @@
 // loss, with half of that loss made up in gain. "TB-303" ends in a 55 Hz
 // high-pass.
 //
-// Real-time only: one instance per voice, stepped on the audio thread.
+// Real-time only: stepped on the audio thread, the voices side by side.
 
 namespace quorvex
 {
@@ -32,6 +32,7 @@ struct Filter303Settings
     double mult1 = 1.8;        // second and third pole over the first
     double mult2 = 4.0;
     double hpG = 0.0;          // "TB-303" 55 Hz high-pass, G = g / (1 + g)
+    double topGain = 0.0;      // one-pole gain of a pole tuned to `top`
 };
 
 inline Filter303Settings makeFilter303Settings (const ParamSnapshot& p, double sampleRate) noexcept
@@ -52,172 +53,215 @@ inline Filter303Settings makeFilter303Settings (const ParamSnapshot& p, double s
     s.mult2 = s.vazarov ? 60.0 : 4.0;
     const double gh = std::tan (55.0 * pi / sampleRate);
     s.hpG = gh / (1.0 + gh);
+    s.topGain = onePoleGain (s.piOverFs * s.top);
     return s;
 }
 
-struct Filter303
+// The filters of up to N voices, one lane each, stepped together.
+template <int N>
+struct Filter303Lanes
 {
-    double tri3[3] = { 0.0, 0.0, 0.0 }; // low-pass stage states
-    double svf[2] = { 0.0, 0.0 };       // peak section ic1, ic2
-    double lowState = 0.0;              // bass-loss low-pass
-    double hp55 = 0.0;                  // "TB-303" high-pass
+    double tri3[3][N] {}; // low-pass stage states
+    double svf[2][N] {};  // peak section ic1, ic2
+    double lowState[N] {}; // bass-loss low-pass
+    double hp55[N] {};     // "TB-303" high-pass
 
     // Coefficients of the current sample: the one-pole gains G = g / (1 + g)
-    // of the three low-pass stages and the bass-loss low-pass, the peak
+    // of the three low-pass stages and the bass-loss low-pass, and the peak
     // section's g as a ratio (it is divided once together with the
-    // section's own denominator), its damping and the section gains.
-    double G1 = 0.0, G2 = 0.0, G3 = 0.0, GLow = 0.0;
-    TanRatio peakTan { 0.0, 1.0 };
-    double R = 0.2, peakGain = 1.0, bassGain = 1.0;
+    // section's own denominator).
+    double G1[N] {}, G2[N] {}, G3[N] {}, GLow[N] {};
+    double peakNumerator[N] {}, peakDenominator[N] {};
 
     // Values that follow from the resonance alone, kept until it moves.
-    float resonanceOfGains = std::nanf ("");
-    bool vazarovGains = false;
-    float bassDb = 0.0f;
-    float makeUpGain = 1.0f;
-    CachedOnePoleGain gain3;
+    float resonanceOfGains[N];
+    bool vazarovGains[N] {};
+    double peakGain[N], bassGain[N];
+    double makeUpGain[N];
 
-    // One sample. x is the oscillator mix; cutoff in Hz from voiceCutoff and
-    // the stepper.
-    float process (float x, double cutoff, double accentLevel, const Filter303Settings& s) noexcept
+    Filter303Lanes() noexcept
+    {
+        for (int i = 0; i < N; ++i)
+        {
+            resonanceOfGains[i] = std::nanf ("");
+            peakGain[i] = bassGain[i] = 1.0;
+            makeUpGain[i] = 1.0;
+        }
+    }
+
+    // One sample of lanes [0, n). x is each voice's oscillator mix, cutoff
+    // in Hz from voiceCutoff and the stepper; a lane whose live value is 0
+    // keeps its states and gives 0. Every lane value is a double, so the
+    // vector loop holds as many lanes as a register holds doubles.
+    void process (const double* __restrict x, const double* __restrict cutoff, const double* __restrict accentLevel,
+                  const double* __restrict live, double* __restrict out, int n, const Filter303Settings& s) noexcept
+    {
+        updateResonance (accentLevel, live, n, s);
+        // A copy the lanes cannot alias; the model is fixed for the block,
+        // so each has its own loop without the branch.
+        const Filter303Settings settings = s;
+        if (settings.vazarov)
+            for (int i = 0; i < n; ++i)
+                step<true> (i, x[i], cutoff[i], accentLevel[i], live[i], out[i], settings);
+        else
+            for (int i = 0; i < n; ++i)
+                step<false> (i, x[i], cutoff[i], accentLevel[i], live[i], out[i], settings);
+    }
+
+    // One voice alone (mono): its lane without the loop around it.
+    double processOne (int i, double x, double cutoff, double accentLevel, const Filter303Settings& s) noexcept
+    {
+        updateResonance (i, accentLevel, s);
+        double out = 0.0;
+        if (s.vazarov)
+            step<true> (i, x, cutoff, accentLevel, 1.0, out, s);
+        else
+            step<false> (i, x, cutoff, accentLevel, 1.0, out, s);
+        return out;
+    }
+
+    void updateResonance (const double* accentLevel, const double* live, int n, const Filter303Settings& s) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            if (live[i] != 0.0)
+                updateResonance (i, accentLevel[i], s);
+    }
+
+    // The resonance curves and their gains change only while the resonance
+    // moves, so they are looked up lane by lane outside the vector loop.
+    void updateResonance (int i, double accentLevel, const Filter303Settings& s) noexcept
     {
         double re = accentLevel * s.accentToRes + s.vcfRes;
         re = re < 0.0 ? 0.0 : (re > 10.0 ? 10.0 : re);
         const float ref = static_cast<float> (re);
-        // The curves and their gains only change while the resonance moves.
-        if (ref != resonanceOfGains || s.vazarov != vazarovGains)
+        if (ref != resonanceOfGains[i] || s.vazarov != vazarovGains[i])
         {
-            resonanceOfGains = ref;
-            vazarovGains = s.vazarov;
-            const float peakDb = lookupCurve (ref, quorvexdata::rf, s.vazarov ? quorvexdata::resPkBB : quorvexdata::resPk303);
-            bassDb = lookupCurve (ref, quorvexdata::rf, s.vazarov ? quorvexdata::resBassBB : quorvexdata::resBass303);
-            peakGain = std::pow (10.0, static_cast<double> (peakDb) / 20.0);
-            bassGain = std::pow (10.0, static_cast<double> (bassDb) / 20.0);
-            makeUpGain = std::pow (10.0f, -bassDb / 40.0f);
+            resonanceOfGains[i] = ref;
+            vazarovGains[i] = s.vazarov;
+            const float peakDb =
+                lookupCurve (ref, quorvexdata::rf, s.vazarov ? quorvexdata::resPkBB : quorvexdata::resPk303);
+            const float bassDb =
+                lookupCurve (ref, quorvexdata::rf, s.vazarov ? quorvexdata::resBassBB : quorvexdata::resBass303);
+            peakGain[i] = std::pow (10.0, static_cast<double> (peakDb) / 20.0);
+            bassGain[i] = std::pow (10.0, static_cast<double> (bassDb) / 20.0);
+            makeUpGain[i] = std::pow (10.0, static_cast<double> (-bassDb) / 40.0);
         }
+    }
 
-        double fc, fr;
-        if (s.vazarov)
-        {
-            fc = cutoff * (1.0 - 0.1 * accentLevel); // accent darkens, resonance untouched
-            fr = 2.5 * fc;
-        }
-        else
-        {
-            fc = cutoff * (1.0 + accentLevel * s.accentCutoff);
-            fr = s.resFreqRatio * fc;
-        }
+    // One lane's sample: straight-line arithmetic and selections only.
+    template <bool vazarov>
+    void step (int i, double x, double cutoff, double accentLevel, double liveValue, double& out,
+               const Filter303Settings& s) noexcept
+    {
+        const bool live = liveValue != 0.0;
+        // "Vazarov": accent darkens and leaves the resonance alone.
+        const double fc = vazarov ? cutoff * (1.0 - 0.1 * accentLevel) : cutoff * (1.0 + accentLevel * s.accentCutoff);
+        const double fr = vazarov ? 2.5 * fc : s.resFreqRatio * fc;
 
         // Every tuned frequency is at most `top`, 0.45 fs: the prewarp's range.
         const double top = s.top;
-        const double fcc = std::min (std::max (fc, 5.0), top);
-        G1 = onePoleGain (s.piOverFs * fcc);
+        const double fcc = lesser (greater (fc, 5.0), top);
+        const double g1 = onePoleGain (s.piOverFs * fcc);
         // "Vazarov" tunes the second pole with the first.
-        G2 = s.mult1 == 1.0 ? G1 : onePoleGain (s.piOverFs * std::min (top, s.mult1 * fcc));
-        G3 = gain3 (s.piOverFs * std::min (top, s.mult2 * fcc));
-        const double frc = std::min (std::max (fr, 20.0), top);
-        peakTan = tanRatio (s.piOverFs * frc);
-        GLow = onePoleGain (s.piOverFs * std::min (top, 0.35 * frc));
-        R = s.R;
+        const double g2 = vazarov ? g1 : onePoleGain (s.piOverFs * lesser (top, s.mult1 * fcc));
+        // A third pole pinned at the top ("Vazarov" nearly always) has the block's gain.
+        const double f3 = s.mult2 * fcc;
+        const double g3 = f3 >= top ? s.topGain : onePoleGain (s.piOverFs * f3);
+        const double frc = lesser (greater (fr, 20.0), top);
+        const TanRatio peak = tanRatio (s.piOverFs * frc);
+        const double gLow = onePoleGain (s.piOverFs * lesser (top, 0.35 * frc));
 
-        const float u = tanhViaExp (1.7f * x) / 1.7f * 1.12f;
-
-        const double gains[3] = { G1, G2, G3 };
-        double a = static_cast<double> (u);
-        for (int i = 0; i < 3; ++i)
+        double a = tanhViaExp (1.7 * x) / 1.7 * 1.12;
+        double t0 = tri3[0][i], t1 = tri3[1][i], t2 = tri3[2][i];
         {
-            const double v = (a - tri3[i]) * gains[i];
-            const double y = tri3[i] + v;
-            tri3[i] = y + v;
+            const double v = (a - t0) * g1;
+            const double y = t0 + v;
+            t0 = y + v;
+            a = y;
+        }
+        {
+            const double v = (a - t1) * g2;
+            const double y = t1 + v;
+            t1 = y + v;
+            a = y;
+        }
+        {
+            const double v = (a - t2) * g3;
+            const double y = t2 + v;
+            t2 = y + v;
             a = y;
         }
 
-        float lpf = tanhViaExp (1.2f * static_cast<float> (a)) * 0.833f;
-        if (! std::isfinite (lpf))
-        {
-            clearLowpass();
-            lpf = 0.0f;
-        }
-        const double lp = static_cast<double> (lpf);
+        // A non-finite low-pass output clears the three stages.
+        const double lpf = tanhViaExp (1.2 * a) * 0.833;
+        const bool lowpassBad = ! isFiniteValue (lpf);
+        const double lp = lowpassBad ? 0.0 : lpf;
 
         // Resonance peak: band-pass of a trapezoidal state-variable section,
         //   bp = ((lp - ic2) g + ic1) / ((2R + g) g + 1),   lp2 = ic2 + g bp,
         // with g = N / D multiplied out so that one division serves both.
-        const double N = peakTan.numerator;
-        const double D = peakTan.denominator;
-        const double m = ((lp - svf[1]) * N + svf[0] * D) / ((2.0 * R * D + N) * N + D * D);
-        const double bp = D * m;
-        const double lps = svf[1] + N * m;
-        svf[0] = 2.0 * bp - svf[0];
-        svf[1] = 2.0 * lps - svf[1];
+        const double pn = peak.numerator;
+        const double pd = peak.denominator;
+        const double ic1 = svf[0][i], ic2 = svf[1][i];
+        const double m = ((lp - ic2) * pn + ic1 * pd) / ((2.0 * s.R * pd + pn) * pn + pd * pd);
+        const double bp = pd * m;
+        const double lps = ic2 + pn * m;
 
         // Bass loss.
-        const double vl = (lp - lowState) * GLow;
-        const double low = lowState + vl;
-        lowState = low + vl;
+        const double vl = (lp - lowState[i]) * gLow;
+        const double low = lowState[i] + vl;
 
-        double y = lp + (peakGain - 1.0) * 2.0 * R * bp + (bassGain - 1.0) * low;
-        if (! std::isfinite (y))
-        {
-            clearPeak();
-            y = 0.0;
-        }
+        double y = lp + (peakGain[i] - 1.0) * 2.0 * s.R * bp + (bassGain[i] - 1.0) * low;
+        // A non-finite result clears the peak section and the bass loss.
+        const bool peakBad = ! isFiniteValue (y);
+        y = peakBad ? 0.0 : y;
 
-        if (! s.vazarov)
-        {
-            const double vh = (y - hp55) * s.hpG;
-            const double l = hp55 + vh;
-            hp55 = l + vh;
-            y -= l;
-        }
+        // "TB-303" ends in the 55 Hz high-pass.
+        const double vh = (y - hp55[i]) * s.hpG;
+        const double l = hp55[i] + vh;
+        const double hpState = vazarov ? hp55[i] : l + vh;
+        y = vazarov ? y : y - l;
+
+        tri3[0][i] = live ? (lowpassBad ? 0.0 : t0) : tri3[0][i];
+        tri3[1][i] = live ? (lowpassBad ? 0.0 : t1) : tri3[1][i];
+        tri3[2][i] = live ? (lowpassBad ? 0.0 : t2) : tri3[2][i];
+        svf[0][i] = live ? (peakBad ? 0.0 : 2.0 * bp - ic1) : ic1;
+        svf[1][i] = live ? (peakBad ? 0.0 : 2.0 * lps - ic2) : ic2;
+        lowState[i] = live ? (peakBad ? 0.0 : low + vl) : lowState[i];
+        hp55[i] = live ? hpState : hp55[i];
+
+        G1[i] = g1;
+        G2[i] = g2;
+        G3[i] = g3;
+        GLow[i] = gLow;
+        peakNumerator[i] = pn;
+        peakDenominator[i] = pd;
 
         // Restore half of the bass loss (in dB).
-        return makeUpGain * static_cast<float> (y);
+        out = live ? makeUpGain[i] * y : 0.0;
     }
 
-    void clearLowpass() noexcept
+    void clearLowpass (int i) noexcept
     {
-        for (double& st : tri3)
-            st = 0.0;
+        for (auto& stage : tri3)
+            stage[i] = 0.0;
     }
 
-    void clearPeak() noexcept
+    void clearPeak (int i) noexcept
     {
-        svf[0] = svf[1] = 0.0;
-        lowState = 0.0;
+        svf[0][i] = svf[1][i] = 0.0;
+        lowState[i] = 0.0;
     }
 
     // Once per block: states that have gone non-finite or past 100 reset
     // their section.
-    void sanitize() noexcept
+    void sanitize (int i) noexcept
     {
-        for (const double st : tri3)
-        {
-            if (! std::isfinite (st) || std::abs (st) > 100.0)
-            {
-                clearLowpass();
-                break;
-            }
-        }
-
         const auto bad = [] (double v) { return ! std::isfinite (v) || std::abs (v) > 100.0; };
-        if (bad (svf[0]) || bad (svf[1]) || ! std::isfinite (lowState))
-            clearPeak();
+        if (bad (tri3[0][i]) || bad (tri3[1][i]) || bad (tri3[2][i]))
+            clearLowpass (i);
+        if (bad (svf[0][i]) || bad (svf[1][i]) || ! std::isfinite (lowState[i]))
+            clearPeak (i);
     }
 };
-
-// Once per block for every voice, whatever the model: the ladder, the three
-// low-pass stages, and the peak section with the bass-loss state.
-inline void sanitizeFilterStates (Filter202& ladder, Filter303& lowpass3) noexcept
-{
-    ladder.sanitize();
-    lowpass3.sanitize();
-}
-
-// When a voice's output turns non-finite: both models' low-pass states.
-inline void clearLowpassStates (Filter202& ladder, Filter303& lowpass3) noexcept
-{
-    ladder.clear();
-    lowpass3.clearLowpass();
-}
 } // namespace quorvex

@@ -68,8 +68,6 @@ struct Voice
 
     double timeSinceOn = 1e9; // seconds since the last retrigger; drives the LFO delay
     OscPhases osc;
-    Filter202 filter202;
-    Filter303 filter303;
     CutoffStepper stepper;
     KeyFollow keyFollow;
     Env ampEnv;
@@ -86,8 +84,6 @@ struct Voice
 
     void prepare() noexcept
     {
-        filter202.clear();
-        filter303.clearLowpass();
         glideFreq = kRestingFreq;
         targetFreq = kRestingFreq;
         active = false;
@@ -138,21 +134,27 @@ struct Voice
     // Rendered while held, while its envelope runs, or while its gain fades.
     bool isSounding() const noexcept { return active || ! ampEnv.isIdle() || vcaGain >= 1e-5; }
 
-    // Once per block, before any sample: new envelope controls, filter states
-    // that ran away, and a glide that went non-finite or out of the audible
-    // range (it restarts at the note).
+    // Once per block, before any sample: new envelope controls and a glide
+    // that went non-finite or out of the audible range (it restarts at the
+    // note).
     void setUpForBlock (const VoiceBlockSettings& s) noexcept
     {
         applyEnvSettings (ampEnv, modEnv, s.env);
-        sanitizeFilterStates (filter202, filter303);
         if (! std::isfinite (glideFreq) || glideFreq < 8.0 || glideFreq > 8000.0)
             glideFreq = targetFreq;
     }
 
-    // Renders one sample. lfoTriangle is the shared LFO's value for this
-    // sample; envLevel receives the amplitude envelope level for the
-    // output normaliser.
-    float renderSample (const VoiceBlockSettings& s, double lfoTriangle, double cutoffSmoothed, double& envLevel) noexcept
+    // What goes into the voice's filter lane for one sample.
+    struct FilterInput
+    {
+        float mix = 0.0f;      // the oscillators
+        double cutoff = 0.0;   // Hz
+        double ampLevel = 0.0; // this sample's amplitude envelope
+    };
+
+    // The sample up to the filter. lfoTriangle is the shared LFO's value for
+    // this sample. The filters of all voices then run side by side.
+    FilterInput renderUpToFilter (const VoiceBlockSettings& s, double lfoTriangle, double cutoffSmoothed) noexcept
     {
         glideFreq += (targetFreq - glideFreq) * glideCoef;
         stepAccent (accentLevel, accentTarget);
@@ -162,24 +164,24 @@ struct Voice
         const double vibratoRatio = lfoVibratoRatio (lfo, s.lfo);
         // Reads the modulation envelope before it steps: the previous sample's level.
         const double pulseWidth = lfoPulseWidth (lfo, modEnv.value, s.lfo);
-        const float mix = stepOscillator (osc, s.osc, glideFreq, pulseWidth, vibratoRatio, s.sampleRate);
+        FilterInput in;
+        in.mix = stepOscillator (osc, s.osc, glideFreq, pulseWidth, vibratoRatio, s.sampleRate);
 
         const double modLevel = modEnv.step();
-        const double ampLevel = ampEnv.step();
+        in.ampLevel = ampEnv.step();
 
-        const double cutoff = stepper.process (
+        in.cutoff = stepper.process (
             voiceCutoff (s.cutoff, cutoffSmoothed, lfo, modLevel, accentLevel, keyFollow (glideFreq, s.cutoff.keyFollow)),
             s.cutoff);
-        float filtered = s.model == kModel202 ? filter202.process (mix, cutoff, accentLevel, s.filter202)
-                                              : filter303.process (mix, cutoff, accentLevel, s.filter303);
-        filtered = applyDistortion (filtered, s.distortion);
+        return in;
+    }
 
-        const auto out = stepVca (vcaGain, filtered, accentLevel, ampLevel, s.vca);
-        if (out.nonFinite)
-            clearLowpassStates (filter202, filter303);
-
-        envLevel = normaliserLevel (ampLevel);
-        return out.output;
+    // The sample after the filter: the "Vazarov" distortion and the VCA.
+    // A non-finite result is silenced and reported, so the caller clears
+    // the voice's filter lane.
+    VcaOutput renderAfterFilter (float filtered, double ampLevel, const VoiceBlockSettings& s) noexcept
+    {
+        return stepVca (vcaGain, applyDistortion (filtered, s.distortion), accentLevel, ampLevel, s.vca);
     }
 };
 } // namespace quorvex

@@ -20,6 +20,19 @@ Filter202Settings settings (float vcfRes)
     return makeFilter202Settings (p, kFs);
 }
 
+// One voice's ladder: lane 0 of the side-by-side ladders, one sample at a time.
+struct Filter202 : Filter202Lanes<1>
+{
+    using Filter202Lanes<1>::process;
+    float process (float x, double cutoff, double accentLevel, const Filter202Settings& s) noexcept
+    {
+        const double in = x, live = 1.0;
+        double out = 0.0;
+        process (&in, &cutoff, &accentLevel, &live, &out, 1, s);
+        return static_cast<float> (out);
+    }
+};
+
 // Steady-state output amplitude for a sine of amplitude `amp` at `hz`
 // (whole number of Hz, so one second holds whole cycles).
 double sineGain (float vcfRes, double cutoff, double hz, double amp = 0.01)
@@ -81,12 +94,12 @@ TEST (Filter202, ResonanceCoefficients)
     {
         Filter202 f;
         f.process (0.0f, 1000.0, c.accent, settings (c.vcfRes));
-        EXPECT_NEAR (f.k, c.k, 1e-5) << "vcf_res " << c.vcfRes << " accent " << c.accent;
-        EXPECT_NEAR (f.comp, c.comp, 1e-5) << "vcf_res " << c.vcfRes << " accent " << c.accent;
+        EXPECT_NEAR (f.k[0], c.k, 1e-5) << "vcf_res " << c.vcfRes << " accent " << c.accent;
+        EXPECT_NEAR (f.comp[0], c.comp, 1e-5) << "vcf_res " << c.vcfRes << " accent " << c.accent;
     }
     EXPECT_NEAR (k96, 3.24755, 1e-5);
-    EXPECT_DOUBLE_EQ (Filter202::resonance (0.0, 10.0f), 9.6);
-    EXPECT_DOUBLE_EQ (Filter202::resonance (0.5, 3.0f), 4.0);
+    EXPECT_DOUBLE_EQ (Filter202Lanes<1>::resonance (0.0, 10.0f), 9.6);
+    EXPECT_DOUBLE_EQ (Filter202Lanes<1>::resonance (0.5, 3.0f), 4.0);
 }
 
 TEST (Filter202, CutoffIsLimited)
@@ -106,10 +119,10 @@ TEST (Filter202, CutoffIsLimited)
     for (const auto& c : cases)
     {
         Filter202 f;
-        f.set (c.cutoff, 0.0, settings (0.0f));
+        f.process (0.0f, c.cutoff, 0.0, settings (0.0f));
         // The stages keep G = g / (1 + g); the prewarp is within 4e-9 of tan.
         const double g = std::tan (kPi * c.fc / kFs);
-        EXPECT_NEAR (f.G, g / (1.0 + g), 1e-9 * f.G) << "cutoff " << c.cutoff;
+        EXPECT_NEAR (f.G[0], g / (1.0 + g), 1e-9 * f.G[0]) << "cutoff " << c.cutoff;
     }
 }
 
@@ -130,7 +143,7 @@ TEST (Filter202, ResonantResponseMatchesTheFeedbackLadder)
     ref.process (0.0f, 1000.0, 0.0, settings (10.0f));
     for (const double hz : { 100.0, 700.0, 900.0, 1000.0, 1100.0, 2000.0 })
     {
-        const double expected = ladderGain (1000.0, hz, ref.k, ref.comp);
+        const double expected = ladderGain (1000.0, hz, ref.k[0], ref.comp[0]);
         EXPECT_NEAR (sineGain (10.0f, 1000.0, hz, 0.001), expected, 0.01 * expected) << hz << " Hz";
     }
     // The peak near the cutoff stands well above the flat filter's response.
@@ -145,8 +158,8 @@ TEST (Filter202, NonFiniteInputSilencesOneSampleAndRecovers)
         f.process (static_cast<float> (0.5 * std::sin (0.05 * i)), 800.0, 0.3, s);
 
     EXPECT_EQ (f.process (std::numeric_limits<float>::quiet_NaN(), 800.0, 0.3, s), 0.0f);
-    for (const double st : f.ladder)
-        EXPECT_EQ (st, 0.0);
+    for (const auto& stage : f.ladder)
+        EXPECT_EQ (stage[0], 0.0);
 
     double energy = 0.0;
     for (int i = 0; i < 500; ++i)
@@ -170,12 +183,12 @@ TEST (Filter202, SanitizeClearsWholeLadderOnlyWhenAStateIsBad)
     for (const auto& c : cases)
     {
         Filter202 f;
-        f.ladder[0] = 1.0;
-        f.ladder[1] = 2.0;
-        f.ladder[2] = c.bad;
-        f.ladder[3] = 3.0;
-        f.sanitize();
-        EXPECT_EQ (f.ladder[0], c.cleared ? 0.0 : 1.0) << c.bad;
-        EXPECT_EQ (f.ladder[3], c.cleared ? 0.0 : 3.0) << c.bad;
+        f.ladder[0][0] = 1.0;
+        f.ladder[1][0] = 2.0;
+        f.ladder[2][0] = c.bad;
+        f.ladder[3][0] = 3.0;
+        f.sanitize (0);
+        EXPECT_EQ (f.ladder[0][0], c.cleared ? 0.0 : 1.0) << c.bad;
+        EXPECT_EQ (f.ladder[3][0], c.cleared ? 0.0 : 3.0) << c.bad;
     }
 }

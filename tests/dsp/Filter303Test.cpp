@@ -24,6 +24,20 @@ Filter303Settings settings (int model, float vcfRes, double fs = kFs)
 
 double prewarp (double hz) { return std::tan (kPi * hz / kFs); }
 
+// One voice's filter: lane 0 of the side-by-side filters, one sample at a time.
+struct Filter303 : Filter303Lanes<1>
+{
+    using Filter303Lanes<1>::process;
+    float process (float x, double cutoff, double accentLevel, const Filter303Settings& s) noexcept
+    {
+        const double in = x, live = 1.0;
+        double out = 0.0;
+        process (&in, &cutoff, &accentLevel, &live, &out, 1, s);
+        return static_cast<float> (out);
+    }
+    TanRatio peakTan() const noexcept { return { peakNumerator[0], peakDenominator[0] }; }
+};
+
 // The filter keeps one-pole gains G = g / (1 + g); the tuning is g.
 double tuning (double onePoleGain) { return onePoleGain / (1.0 - onePoleGain); }
 double tuning (const TanRatio& r) { return r.numerator / r.denominator; }
@@ -64,21 +78,21 @@ double sineGain (int model, float vcfRes, double cutoff, double hz, Filter303* c
 // Small-signal response built from the filter's own coefficients: three
 // bilinear one-poles, the unit-peak band-pass and the bass-loss low-pass
 // mixed in, the 55 Hz high-pass for "TB-303", and the make-up gain.
-double modelGain (const Filter303& f, bool tb303, double hz)
+double modelGain (const Filter303& f, bool tb303, double R, double hz)
 {
     const double t = prewarp (hz);
     const cplx j (0.0, 1.0);
-    const cplx lp = 1.0 / ((1.0 + j * t / tuning (f.G1)) * (1.0 + j * t / tuning (f.G2)) * (1.0 + j * t / tuning (f.G3)));
-    const cplx sr = j * t / tuning (f.peakTan);
-    const cplx bpUnit = 2.0 * f.R * sr / (sr * sr + 2.0 * f.R * sr + 1.0);
-    const cplx low = 1.0 / (1.0 + j * t / tuning (f.GLow));
-    cplx h = lp * (1.0 + (f.peakGain - 1.0) * bpUnit + (f.bassGain - 1.0) * low);
+    const cplx lp = 1.0 / ((1.0 + j * t / tuning (f.G1[0])) * (1.0 + j * t / tuning (f.G2[0])) * (1.0 + j * t / tuning (f.G3[0])));
+    const cplx sr = j * t / tuning (f.peakTan());
+    const cplx bpUnit = 2.0 * R * sr / (sr * sr + 2.0 * R * sr + 1.0);
+    const cplx low = 1.0 / (1.0 + j * t / tuning (f.GLow[0]));
+    cplx h = lp * (1.0 + (f.peakGain[0] - 1.0) * bpUnit + (f.bassGain[0] - 1.0) * low);
     if (tb303)
     {
         const cplx sh = j * t / prewarp (55.0);
         h *= sh / (1.0 + sh);
     }
-    const double bassDb = 20.0 * std::log10 (f.bassGain);
+    const double bassDb = 20.0 * std::log10 (f.bassGain[0]);
     return 1.12 * 1.2 * 0.833 * std::pow (10.0, -bassDb / 40.0) * std::abs (h);
 }
 } // namespace
@@ -109,16 +123,16 @@ TEST (Filter303, NoResonanceMeansNoPeakAndNoBassLoss)
     {
         Filter303 f;
         f.process (0.2f, 700.0, 0.0, settings (model, 0.0f));
-        EXPECT_EQ (f.peakGain, 1.0) << model;
-        EXPECT_EQ (f.bassGain, 1.0) << model;
+        EXPECT_EQ (f.peakGain[0], 1.0) << model;
+        EXPECT_EQ (f.bassGain[0], 1.0) << model;
     }
 
     // The peak and bass-loss paths contribute nothing: garbage in their states
     // leaves the output identical.
     Filter303 clean, dirty;
-    dirty.svf[0] = 3.0;
-    dirty.svf[1] = -7.0;
-    dirty.lowState = 5.0;
+    dirty.svf[0][0] = 3.0;
+    dirty.svf[1][0] = -7.0;
+    dirty.lowState[0] = 5.0;
     const auto s = settings (kModelVazarov, 0.0f);
     for (int i = 0; i < 200; ++i)
     {
@@ -148,7 +162,7 @@ TEST (Filter303, MeasuredResponseMatchesTheLinearModel)
         {
             Filter303 coeffs;
             const double measured = sineGain (c.model, c.vcfRes, c.cutoff, hz, &coeffs);
-            const double expected = modelGain (coeffs, c.model == kModel303, hz);
+            const double expected = modelGain (coeffs, c.model == kModel303, settings (c.model, c.vcfRes).R, hz);
             EXPECT_NEAR (measured, expected, 0.01 * expected)
                 << "model " << c.model << " res " << c.vcfRes << " at " << hz << " Hz";
         }
@@ -184,11 +198,11 @@ TEST (Filter303, CoefficientLimits)
         Filter303 f;
         f.process (0.0f, c.cutoff, 0.0, settings (c.model, 0.0f, c.fs));
         const auto g = [&] (double hz) { return std::tan (kPi * hz / c.fs); };
-        EXPECT_TRUE (tunedTo (tuning (f.G1), g (c.fcc))) << c.cutoff;
-        EXPECT_TRUE (tunedTo (tuning (f.G2), g (c.f2))) << c.cutoff;
-        EXPECT_TRUE (tunedTo (tuning (f.G3), g (c.f3))) << c.cutoff;
-        EXPECT_TRUE (tunedTo (tuning (f.peakTan), g (c.frc))) << c.cutoff;
-        EXPECT_TRUE (tunedTo (tuning (f.GLow), g (0.35 * c.frc))) << c.cutoff;
+        EXPECT_TRUE (tunedTo (tuning (f.G1[0]), g (c.fcc))) << c.cutoff;
+        EXPECT_TRUE (tunedTo (tuning (f.G2[0]), g (c.f2))) << c.cutoff;
+        EXPECT_TRUE (tunedTo (tuning (f.G3[0]), g (c.f3))) << c.cutoff;
+        EXPECT_TRUE (tunedTo (tuning (f.peakTan()), g (c.frc))) << c.cutoff;
+        EXPECT_TRUE (tunedTo (tuning (f.GLow[0]), g (0.35 * c.frc))) << c.cutoff;
     }
 }
 
@@ -200,15 +214,14 @@ TEST (Filter303, VazarovAccentLowersCutoffUpTo10PercentAndLeavesResonance)
     half.process (0.0f, 1000.0, 0.5, s);
     full.process (0.0f, 1000.0, 1.0, s);
 
-    EXPECT_TRUE (tunedTo (tuning (plain.G1), prewarp (1000.0)));
-    EXPECT_TRUE (tunedTo (tuning (half.G1), prewarp (950.0)));
-    EXPECT_TRUE (tunedTo (tuning (full.G1), prewarp (900.0)));
-    EXPECT_TRUE (tunedTo (tuning (full.peakTan), prewarp (2250.0)));
+    EXPECT_TRUE (tunedTo (tuning (plain.G1[0]), prewarp (1000.0)));
+    EXPECT_TRUE (tunedTo (tuning (half.G1[0]), prewarp (950.0)));
+    EXPECT_TRUE (tunedTo (tuning (full.G1[0]), prewarp (900.0)));
+    EXPECT_TRUE (tunedTo (tuning (full.peakTan()), prewarp (2250.0)));
 
-    EXPECT_EQ (full.peakGain, plain.peakGain);
-    EXPECT_EQ (full.bassGain, plain.bassGain);
-    EXPECT_EQ (full.R, plain.R);
-    EXPECT_NEAR (plain.peakGain, std::pow (10.0, 17.4 / 20.0), 1e-5);
+    EXPECT_EQ (full.peakGain[0], plain.peakGain[0]);
+    EXPECT_EQ (full.bassGain[0], plain.bassGain[0]);
+    EXPECT_NEAR (plain.peakGain[0], std::pow (10.0, 17.4 / 20.0), 1e-5);
 }
 
 TEST (Filter303, TB303AccentRaisesCutoffAndResonance)
@@ -217,15 +230,15 @@ TEST (Filter303, TB303AccentRaisesCutoffAndResonance)
     Filter303 f;
     f.process (0.0f, 1000.0, 1.0, s);
     // a = 0.2 + 0.045 x 4 = 0.38; re = 2 x 1 + 4 = 6.
-    EXPECT_TRUE (tunedTo (tuning (f.G1), prewarp (1380.0)));
-    EXPECT_TRUE (tunedTo (tuning (f.peakTan), prewarp (1380.0 * std::pow (2.0, 0.88))));
-    EXPECT_NEAR (f.peakGain, std::pow (10.0, 16.4 / 20.0), 1e-5);
-    EXPECT_NEAR (f.bassGain, std::pow (10.0, -4.0 / 20.0), 1e-5);
+    EXPECT_TRUE (tunedTo (tuning (f.G1[0]), prewarp (1380.0)));
+    EXPECT_TRUE (tunedTo (tuning (f.peakTan()), prewarp (1380.0 * std::pow (2.0, 0.88))));
+    EXPECT_NEAR (f.peakGain[0], std::pow (10.0, 16.4 / 20.0), 1e-5);
+    EXPECT_NEAR (f.bassGain[0], std::pow (10.0, -4.0 / 20.0), 1e-5);
 
     // Resonance is capped at 10: 9 + 2 x 1 reads the table end.
     Filter303 capped;
     capped.process (0.0f, 1000.0, 1.0, settings (kModel303, 9.0f));
-    EXPECT_NEAR (capped.peakGain, std::pow (10.0, 24.0 / 20.0), 1e-5);
+    EXPECT_NEAR (capped.peakGain[0], std::pow (10.0, 24.0 / 20.0), 1e-5);
 }
 
 TEST (Filter303, TB303HighPassRemovesDcVazarovPassesIt)
@@ -255,9 +268,9 @@ TEST (Filter303, NonFiniteInputClearsThePolesAndRecovers)
 
         // The low-pass output is zeroed; the peak section keeps ringing out.
         EXPECT_TRUE (std::isfinite (f.process (std::numeric_limits<float>::quiet_NaN(), 800.0, 0.5, s))) << model;
-        for (const double st : f.tri3)
-            EXPECT_EQ (st, 0.0);
-        EXPECT_TRUE (std::isfinite (f.svf[0]) && std::isfinite (f.svf[1]) && std::isfinite (f.lowState));
+        for (const auto& stage : f.tri3)
+            EXPECT_EQ (stage[0], 0.0);
+        EXPECT_TRUE (std::isfinite (f.svf[0][0]) && std::isfinite (f.svf[1][0]) && std::isfinite (f.lowState[0]));
 
         double energy = 0.0;
         for (int i = 0; i < 500; ++i)
@@ -300,46 +313,34 @@ TEST (Filter303, SanitizeResetsEachSectionAsAWhole)
     for (const auto& c : cases)
     {
         Filter303 f;
-        f.tri3[0] = 2.0;
-        f.tri3[1] = c.tri;
-        f.tri3[2] = 3.0;
-        f.svf[0] = c.ic1;
-        f.svf[1] = c.ic2;
-        f.lowState = c.low;
-        f.hp55 = 500.0;
-        f.sanitize();
-        EXPECT_EQ (f.tri3[0], c.triCleared ? 0.0 : 2.0);
-        EXPECT_EQ (f.tri3[2], c.triCleared ? 0.0 : 3.0);
-        EXPECT_EQ (f.svf[0] == 0.0 && f.svf[1] == 0.0 && f.lowState == 0.0, c.peakCleared);
-        EXPECT_EQ (f.hp55, 500.0);
+        f.tri3[0][0] = 2.0;
+        f.tri3[1][0] = c.tri;
+        f.tri3[2][0] = 3.0;
+        f.svf[0][0] = c.ic1;
+        f.svf[1][0] = c.ic2;
+        f.lowState[0] = c.low;
+        f.hp55[0] = 500.0;
+        f.sanitize (0);
+        EXPECT_EQ (f.tri3[0][0], c.triCleared ? 0.0 : 2.0);
+        EXPECT_EQ (f.tri3[2][0], c.triCleared ? 0.0 : 3.0);
+        EXPECT_EQ (f.svf[0][0] == 0.0 && f.svf[1][0] == 0.0 && f.lowState[0] == 0.0, c.peakCleared);
+        EXPECT_EQ (f.hp55[0], 500.0);
     }
 }
 
-TEST (Filter303, ClearLowpassStatesZeroesLadderAndThreePoleOnly)
+TEST (Filter303, ClearLowpassZeroesTheThreePolesOnly)
 {
-    Filter202 ladder;
     Filter303 three;
-    for (double& st : ladder.ladder)
-        st = 0.5;
-    three.tri3[0] = three.tri3[1] = three.tri3[2] = 0.5;
-    three.svf[0] = three.svf[1] = 0.25;
-    three.lowState = 0.125;
-    three.hp55 = 0.0625;
+    three.tri3[0][0] = three.tri3[1][0] = three.tri3[2][0] = 0.5;
+    three.svf[0][0] = three.svf[1][0] = 0.25;
+    three.lowState[0] = 0.125;
+    three.hp55[0] = 0.0625;
 
-    clearLowpassStates (ladder, three);
-    for (const double st : ladder.ladder)
-        EXPECT_EQ (st, 0.0);
-    for (const double st : three.tri3)
-        EXPECT_EQ (st, 0.0);
-    EXPECT_EQ (three.svf[0], 0.25);
-    EXPECT_EQ (three.svf[1], 0.25);
-    EXPECT_EQ (three.lowState, 0.125);
-    EXPECT_EQ (three.hp55, 0.0625);
-
-    // The once-per-block reset reaches both filters.
-    ladder.ladder[1] = 1e9;
-    three.tri3[2] = 1e9;
-    sanitizeFilterStates (ladder, three);
-    EXPECT_EQ (ladder.ladder[1], 0.0);
-    EXPECT_EQ (three.tri3[2], 0.0);
+    three.clearLowpass (0);
+    for (const auto& stage : three.tri3)
+        EXPECT_EQ (stage[0], 0.0);
+    EXPECT_EQ (three.svf[0][0], 0.25);
+    EXPECT_EQ (three.svf[1][0], 0.25);
+    EXPECT_EQ (three.lowState[0], 0.125);
+    EXPECT_EQ (three.hp55[0], 0.0625);
 }

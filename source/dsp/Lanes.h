@@ -1,0 +1,22 @@
+#pragma once
+
+// Voices side by side. The per-sample filter work runs as loops over lanes,
+// one lane per voice, written so that the compiler turns them into vector
+// code: no branches (selections instead), no library calls. The voice
+// engine's sample loop is compiled per instruction set, so these loops use
+// SSE2, AVX2 or AVX-512 lanes as the processor allows.
+
+namespace quorvex
+{
+// Six voices, padded to a whole AVX-512 vector (two AVX2 vectors).
+inline constexpr int kVoiceLanes = 8;
+
+// std::min and std::max by value, which the vectoriser turns into selects
+// (the reference-returning library versions keep it from doing so).
+inline double lesser (double a, double b) noexcept { return b < a ? b : a; }
+inline double greater (double a, double b) noexcept { return a < b ? b : a; }
+
+// False for infinities and NaN, without a library call.
+inline bool isFiniteValue (double x) noexcept { return x - x == 0.0; }
+inline bool isFiniteValue (float x) noexcept { return x - x == 0.0f; }
+} // namespace quorvex
