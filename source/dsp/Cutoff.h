@@ -107,19 +107,22 @@ struct CutoffStepper
     double heldCutoff = 0.0; // 0 = nothing held
     int stepCounter = 0;     // samples since the last re-quantisation
 
-    double process (double cutoff, const CutoffSettings& s) noexcept
+    // cutoff gives this sample's cutoff; it is asked only when the stepper
+    // is off or re-quantises, so a held cutoff costs no modulation maths.
+    template <class CutoffOfThisSample>
+    double process (const CutoffOfThisSample& cutoff, const CutoffSettings& s) noexcept
     {
         if (! s.stepperOn)
         {
             heldCutoff = 0.0;
-            return cutoff;
+            return cutoff();
         }
 
         ++stepCounter;
         if (stepCounter < s.stepHoldSamples && heldCutoff > 0.0)
             return heldCutoff;
 
-        const double q = std::log2 (cutoff) * s.stepsPerOctave;
+        const double q = std::log2 (cutoff()) * s.stepsPerOctave;
         heldCutoff = std::pow (2.0, std::round (q) / s.stepsPerOctave); // round: halves away from zero
         stepCounter = 0;
         return heldCutoff;

@@ -171,7 +171,10 @@ struct Voice
         in.ampLevel = ampEnv.step();
 
         in.cutoff = stepper.process (
-            voiceCutoff (s.cutoff, cutoffSmoothed, lfo, modLevel, accentLevel, keyFollow (glideFreq, s.cutoff.keyFollow)),
+            [&] {
+                return voiceCutoff (s.cutoff, cutoffSmoothed, lfo, modLevel, accentLevel,
+                                    keyFollow (glideFreq, s.cutoff.keyFollow));
+            },
             s.cutoff);
         return in;
     }

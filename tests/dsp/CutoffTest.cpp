@@ -133,8 +133,26 @@ TEST (CutoffStepper, OffPassesThroughAndForgetsHeldValue)
     CutoffSettings off;
     CutoffStepper st;
     st.heldCutoff = 700.0;
-    EXPECT_EQ (st.process (1234.5, off), 1234.5);
+    EXPECT_EQ (st.process ([] { return 1234.5; }, off), 1234.5);
     EXPECT_EQ (st.heldCutoff, 0.0);
+}
+
+TEST (CutoffStepper, AsksForTheCutoffOnlyWhenItRequantises)
+{
+    ParamSnapshot p;
+    p.bb_cstep = 10.0f;
+    const auto s = settingsFor (kModelVazarov, p, 48000.0);
+    ASSERT_EQ (s.stepHoldSamples, 1824); // 38 ms
+    CutoffStepper st;
+    int asked = 0;
+    for (int i = 0; i < 4800; ++i)
+        st.process (
+            [&] {
+                ++asked;
+                return 500.0;
+            },
+            s);
+    EXPECT_EQ (asked, 3); // samples 0, 1824 and 3648
 }
 
 TEST (CutoffStepper, FullSettingHolds38msAndMovesInHalfOctaves)
@@ -153,7 +171,7 @@ TEST (CutoffStepper, FullSettingHolds38msAndMovesInHalfOctaves)
         for (int i = 0; i < n; ++i)
         {
             const double in = 300.0 * std::pow (2.0, 3.0 * std::sin (2.0 * 3.14159265358979323846 * i / 257.0) + 0.001 * i / n);
-            const double o = st.process (in, s);
+            const double o = st.process ([in] { return in; }, s);
             if (o != prev)
                 changes.push_back (i);
             prev = o;
@@ -175,7 +193,7 @@ TEST (CutoffStepper, FullSettingHolds38msAndMovesInHalfOctaves)
         CutoffStepper st;
         std::vector<double> out;
         for (int i = 0; i < n; ++i)
-            out.push_back (st.process (200.0 * std::pow (2.0, 4.0 * i / n), s));
+            out.push_back (st.process ([&] { return 200.0 * std::pow (2.0, 4.0 * i / n); }, s));
 
         EXPECT_NEAR (out[0], std::pow (2.0, 7.5), 1e-9); // log2(200) * 2 = 15.29 -> 15
         int steps = 0;
@@ -200,6 +218,6 @@ TEST (CutoffStepper, RoundsHalfStepsAwayFromZero)
     s.stepsPerOctave = 1.5;
     CutoffStepper st;
     // log2(8) * 1.5 = 4.5 rounds to 5, not to the even 4.
-    EXPECT_NEAR (st.process (8.0, s), std::pow (2.0, 5.0 / 1.5), 1e-9);
+    EXPECT_NEAR (st.process ([] { return 8.0; }, s), std::pow (2.0, 5.0 / 1.5), 1e-9);
     EXPECT_EQ (st.stepCounter, 0);
 }

@@ -192,3 +192,34 @@ TEST (Filter202, SanitizeClearsWholeLadderOnlyWhenAStateIsBad)
         EXPECT_EQ (f.ladder[3][0], c.cleared ? 0.0 : 3.0) << c.bad;
     }
 }
+
+TEST (Filter202, LanesRunIndependentlyAndAQuietLaneKeepsItsState)
+{
+    const auto s = settings (8.0f);
+    Filter202Lanes<4> lanes;
+    Filter202 alone[4];
+    lanes.ladder[1][2] = alone[2].ladder[1][0] = 0.3;
+    for (int n = 0; n < 300; ++n)
+    {
+        double x[4], cutoff[4], accent[4], out[4];
+        const double live[4] = { 1.0, 1.0, 0.0, 1.0 };
+        for (int i = 0; i < 4; ++i)
+        {
+            x[i] = static_cast<float> (0.5 * std::sin (0.01 * (i + 1) * n)); // as the one-voice ladder takes it
+            cutoff[i] = 300.0 * (i + 1) + n;
+            accent[i] = 0.25 * i;
+        }
+        lanes.process (x, cutoff, accent, live, out, 4, s);
+        for (int i = 0; i < 4; ++i)
+        {
+            if (live[i] == 0.0)
+            {
+                ASSERT_EQ (out[i], 0.0);
+                continue;
+            }
+            const float expected = alone[i].process (static_cast<float> (x[i]), cutoff[i], accent[i], s);
+            ASSERT_EQ (static_cast<float> (out[i]), expected) << "lane " << i << " sample " << n;
+        }
+    }
+    EXPECT_EQ (lanes.ladder[1][2], 0.3);
+}

@@ -344,3 +344,38 @@ TEST (Filter303, ClearLowpassZeroesTheThreePolesOnly)
     EXPECT_EQ (three.lowState[0], 0.125);
     EXPECT_EQ (three.hp55[0], 0.0625);
 }
+
+TEST (Filter303, LanesRunIndependentlyAndAQuietLaneKeepsItsState)
+{
+    for (const int model : { kModel303, kModelVazarov })
+    {
+        const auto s = settings (model, 7.0f);
+        Filter303Lanes<4> lanes;
+        Filter303 alone[4];
+        lanes.svf[0][2] = alone[2].svf[0][0] = 0.3; // a quiet lane's ringing state stays put
+        for (int n = 0; n < 300; ++n)
+        {
+            double x[4], cutoff[4], accent[4], out[4];
+            const double live[4] = { 1.0, 1.0, 0.0, 1.0 };
+            for (int i = 0; i < 4; ++i)
+            {
+                x[i] = static_cast<float> (0.5 * std::sin (0.01 * (i + 1) * n)); // as the one-voice filter takes it
+                cutoff[i] = 300.0 * (i + 1) + n;
+                accent[i] = 0.25 * i;
+            }
+            lanes.process (x, cutoff, accent, live, out, 4, s);
+            for (int i = 0; i < 4; ++i)
+            {
+                if (live[i] == 0.0)
+                {
+                    ASSERT_EQ (out[i], 0.0);
+                    continue;
+                }
+                const float expected = alone[i].process (static_cast<float> (x[i]), cutoff[i], accent[i], s);
+                ASSERT_EQ (static_cast<float> (out[i]), expected) << "model " << model << " lane " << i << " sample " << n;
+            }
+        }
+        EXPECT_EQ (lanes.svf[0][2], 0.3);
+        EXPECT_EQ (lanes.tri3[0][2], 0.0);
+    }
+}
