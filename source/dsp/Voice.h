@@ -31,6 +31,7 @@ struct VoiceBlockSettings
     Filter303Settings filter303;
     DistortionSettings distortion;
     VcaSettings vca;
+    bool lfoHeard = false; // the LFO reaches pitch, pulse width or cutoff
 };
 
 // bpm is the host tempo already raised to at least 20.
@@ -49,6 +50,7 @@ inline VoiceBlockSettings makeVoiceBlockSettings (const EffectiveControls& c, do
     s.filter303 = makeFilter303Settings (p, sampleRate);
     s.distortion = makeDistortionSettings (p);
     s.vca = makeVcaSettings (p);
+    s.lfoHeard = s.lfo.vibratoDepth != 0.0 || s.lfo.pwmSource == kPwmSourceLfo || s.cutoff.lfoDepth != 0.0;
     return s;
 }
 
@@ -160,7 +162,8 @@ struct Voice
         stepAccent (accentLevel, accentTarget);
         timeSinceOn += s.sampleInterval;
 
-        const double lfo = fadedLfo (lfoTriangle, timeSinceOn, s.lfo);
+        // An LFO routed nowhere changes nothing: its fade is not computed.
+        const double lfo = s.lfoHeard ? fadedLfo (lfoTriangle, timeSinceOn, s.lfo) : 0.0;
         const double vibratoRatio = lfoVibratoRatio (lfo, s.lfo);
         // Reads the modulation envelope before it steps: the previous sample's level.
         const double pulseWidth = lfoPulseWidth (lfo, modEnv.value, s.lfo);
