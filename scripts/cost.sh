@@ -26,11 +26,14 @@ held_a2=(--note 45:100:0:10000)
 six_notes=(--note 33:100:0:10000 --note 40:100:0:10000 --note 45:100:0:10000
            --note 48:100:0:10000 --note 52:100:0:10000 --note 57:100:0:10000)
 
-# Instructions the renderer executes for a render of $1 seconds.
+# Instructions the renderer executes for a render of $1 seconds, counted in
+# its render loop (blocks, WAV writing) only: start-up work such as reading
+# the preset folder varies from run to run and would not cancel exactly.
 instructions() {
     local seconds=$1
     shift
     valgrind --tool=callgrind --callgrind-out-file="$tmp/callgrind.out" \
+        --collect-atstart=no --toggle-collect='quorvex::host::OfflineHost::renderSpan*' \
         "$render" -o "$tmp/out.wav" --channels 1 --block 512 --transport none --seed 1 \
         --set seq_on=0 --set grit=0 --seconds "$seconds" "$@" 2>&1 >/dev/null |
         sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
