@@ -4,6 +4,24 @@
 
 namespace quorvex
 {
+void skipRandomDraws (juce::Random& random, juce::int64 draws) noexcept
+{
+    constexpr juce::uint64 mask = 0xffffffffffffULL;
+    juce::uint64 a = 0x5deece66dULL, c = 11; // one step
+    juce::uint64 jumpA = 1, jumpC = 0;       // the steps taken so far
+    for (auto n = static_cast<juce::uint64> (juce::jmax<juce::int64> (0, draws)); n != 0; n >>= 1)
+    {
+        if ((n & 1) != 0)
+        {
+            jumpA = (jumpA * a) & mask;
+            jumpC = (jumpC * a + c) & mask;
+        }
+        c = (c * a + c) & mask;
+        a = (a * a) & mask;
+    }
+    random.setSeed (static_cast<juce::int64> ((jumpA * static_cast<juce::uint64> (random.getSeed()) + jumpC) & mask));
+}
+
 VoiceEngine::VoiceEngine (VoiceNotes& notes, std::array<StepRecord, 16>& stepRecords, LateReads lateReads) noexcept
     : voiceNote (notes), late (lateReads), playback (stepRecords)
 {

@@ -16,6 +16,12 @@
 
 namespace quorvex
 {
+// Moves a generator on by `draws` draws without making them, in a few dozen
+// steps: the framework's generator is the 48-bit linear congruence
+// seed' = seed * 0x5DEECE66D + 11, and n steps of it are one step of
+// seed' = A seed + C.
+void skipRandomDraws (juce::Random& random, juce::int64 draws) noexcept;
+
 // Parameters read when a note or a step starts instead of at the block's
 // start, so that a change takes effect from the next note on.
 struct LateReads

@@ -28,6 +28,11 @@ template <>
 __attribute__ ((flatten)) void VoiceEngine::renderSamples<HWY_NAMESPACE::InstructionSet> (
     const BlockEvents& events, const SeqBanks& banks, float* left, float* right, int numSamples) noexcept
 {
+    // Without grit the noise is not heard: no draw per sample; the generator
+    // moves on by the block's draws at the end, so raising grit later
+    // continues the same noise.
+    const bool gritHeard = mixSettings.gritAmplitude != 0.0;
+
     int nextEvent = 0;
     for (int i = 0; i < numSamples; ++i)
     {
@@ -112,12 +117,14 @@ __attribute__ ((flatten)) void VoiceEngine::renderSamples<HWY_NAMESPACE::Instruc
                     finishVoice (n, filtered[n], amp[n]);
         }
 
-        // The noise generator advances every sample, grit or not.
-        const float y = modulation.mix (voiceSum, envSum, noise.nextFloat(), mixSettings);
+        const float noiseUniform = gritHeard ? noise.nextFloat() : 0.5f; // 0.5 is no noise
+        const float y = modulation.mix (voiceSum, envSum, noiseUniform, mixSettings);
         left[i] = y;
         if (right != nullptr)
             right[i] = y;
     }
+    if (! gritHeard)
+        skipRandomDraws (noise, numSamples);
 }
 
 namespace HWY_NAMESPACE

@@ -2,6 +2,7 @@
 
 #include "TestHost.h"
 
+#include "VoiceEngine.h"
 #include "dsp/NotePitch.h"
 
 namespace
@@ -87,6 +88,36 @@ TEST (VoiceRender, GritIsAQuietNoiseFloorAndSeedable)
     EXPECT_GT (peakOf (a, 0, a.size()), 3.7768e-4f * 0.84f * 0.9f);
     EXPECT_EQ (a, noiseOf (5)) << "the same seed repeats exactly";
     EXPECT_NE (a, noiseOf (6));
+}
+
+TEST (VoiceRender, SkippingNoiseDrawsLandsWhereDrawingThemDoes)
+{
+    for (const juce::int64 draws : { 0LL, 1LL, 2LL, 511LL, 4800LL, 1000003LL })
+    {
+        juce::Random drawn (42), skipped (42);
+        for (juce::int64 i = 0; i < draws; ++i)
+            drawn.nextFloat();
+        quorvex::skipRandomDraws (skipped, draws);
+        EXPECT_EQ (skipped.getSeed(), drawn.getSeed()) << draws;
+    }
+}
+
+TEST (VoiceRender, NoiseContinuesThroughBlocksWithoutGrit)
+{
+    // Blocks at grit 0 move the noise on as if it had played: the noise
+    // after grit comes up is the same as with grit on all along.
+    const auto noiseAfter = [] (float gritBefore) {
+        TestHost host;
+        quietHost (host);
+        host.processor.seedRandomness (5);
+        host.set ("grit", gritBefore);
+        renderChannel (host, 3 * kBlock + 100);
+        host.set ("grit", 1.0f);
+        return renderChannel (host, 2 * kBlock);
+    };
+    const auto continued = noiseAfter (0.0f);
+    EXPECT_EQ (continued, noiseAfter (1.0f));
+    EXPECT_GT (peakOf (continued, 0, continued.size()), 0.0f);
 }
 
 TEST (VoiceRender, EachModelPlaysInTuneWithoutClicksAndAccentIsLouder)
