@@ -129,8 +129,8 @@ __attribute__ ((flatten)) void VoiceEngine::renderSamples<HWY_NAMESPACE::Instruc
 
 namespace HWY_NAMESPACE
 {
-// Not noexcept: the dispatch table's function type has no exception
-// specification. renderSamples is noexcept.
+// Not noexcept: Highway's dispatch table holds plain function pointers,
+// without noexcept in their type. renderSamples is noexcept.
 void renderVoiceEngine (VoiceEngine& engine, const BlockEvents& events, const SeqBanks& banks, float* left,
                         float* right, int numSamples)
 {

@@ -86,22 +86,4 @@ inline double onePoleGain (double x) noexcept
     const TanRatio t = tanRatio (x);
     return t.numerator / (t.denominator + t.numerator);
 }
-
-// onePoleGain of the last argument, kept: a pole pinned at its limit (the
-// "Vazarov" third pole nearly always is) costs nothing per sample.
-struct CachedOnePoleGain
-{
-    double argument = std::nan ("");
-    double value = 0.0;
-
-    double operator() (double x) noexcept
-    {
-        if (x != argument)
-        {
-            argument = x;
-            value = onePoleGain (x);
-        }
-        return value;
-    }
-};
 } // namespace quorvex

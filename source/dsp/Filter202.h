@@ -17,7 +17,6 @@ namespace quorvex
 {
 struct Filter202Settings
 {
-    double sampleRate = 48000.0;
     double top = 0.45 * 48000.0; // highest cutoff
     double piOverFs = 3.14159265358979323846 / 48000.0; // prewarp argument per Hz
     float vcfRes = 0.0f; // `vcf_res`, 0..10
@@ -26,7 +25,6 @@ struct Filter202Settings
 inline Filter202Settings makeFilter202Settings (const ParamSnapshot& p, double sampleRate) noexcept
 {
     Filter202Settings s;
-    s.sampleRate = sampleRate;
     s.top = 0.45 * sampleRate;
     s.piOverFs = 3.14159265358979323846 / sampleRate;
     s.vcfRes = p.vcf_res;

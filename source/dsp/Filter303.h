@@ -21,7 +21,6 @@ namespace quorvex
 struct Filter303Settings
 {
     bool vazarov = false;      // else "TB-303"
-    double sampleRate = 48000.0;
     double piOverFs = 3.14159265358979323846 / 48000.0; // prewarp argument per Hz
     double top = 0.45 * 48000.0; // highest frequency any section is tuned to
     double vcfRes = 0.0;
@@ -40,7 +39,6 @@ inline Filter303Settings makeFilter303Settings (const ParamSnapshot& p, double s
     constexpr double pi = 3.14159265358979323846;
     Filter303Settings s;
     s.vazarov = p.modelIndex() == kModelVazarov;
-    s.sampleRate = sampleRate;
     s.piOverFs = pi / sampleRate;
     s.top = 0.45 * sampleRate;
     s.vcfRes = static_cast<double> (p.vcf_res);

@@ -18,5 +18,4 @@ inline double greater (double a, double b) noexcept { return a < b ? b : a; }
 
 // False for infinities and NaN, without a library call.
 inline bool isFiniteValue (double x) noexcept { return x - x == 0.0; }
-inline bool isFiniteValue (float x) noexcept { return x - x == 0.0f; }
 } // namespace quorvex

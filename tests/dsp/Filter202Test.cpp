@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Filter202.h"
+#include "OneVoiceFilter.h"
 
 using namespace quorvex;
 
@@ -20,18 +21,7 @@ Filter202Settings settings (float vcfRes)
     return makeFilter202Settings (p, kFs);
 }
 
-// One voice's ladder: lane 0 of the side-by-side ladders, one sample at a time.
-struct Filter202 : Filter202Lanes<1>
-{
-    using Filter202Lanes<1>::process;
-    float process (float x, double cutoff, double accentLevel, const Filter202Settings& s) noexcept
-    {
-        const double in = x, live = 1.0;
-        double out = 0.0;
-        process (&in, &cutoff, &accentLevel, &live, &out, 1, s);
-        return static_cast<float> (out);
-    }
-};
+using Filter202 = OneVoiceFilter<Filter202Lanes<1>, Filter202Settings>;
 
 // Steady-state output amplitude for a sine of amplitude `amp` at `hz`
 // (whole number of Hz, so one second holds whole cycles).
@@ -198,28 +188,7 @@ TEST (Filter202, LanesRunIndependentlyAndAQuietLaneKeepsItsState)
     const auto s = settings (8.0f);
     Filter202Lanes<4> lanes;
     Filter202 alone[4];
-    lanes.ladder[1][2] = alone[2].ladder[1][0] = 0.3;
-    for (int n = 0; n < 300; ++n)
-    {
-        double x[4], cutoff[4], accent[4], out[4];
-        const double live[4] = { 1.0, 1.0, 0.0, 1.0 };
-        for (int i = 0; i < 4; ++i)
-        {
-            x[i] = static_cast<float> (0.5 * std::sin (0.01 * (i + 1) * n)); // as the one-voice ladder takes it
-            cutoff[i] = 300.0 * (i + 1) + n;
-            accent[i] = 0.25 * i;
-        }
-        lanes.process (x, cutoff, accent, live, out, 4, s);
-        for (int i = 0; i < 4; ++i)
-        {
-            if (live[i] == 0.0)
-            {
-                ASSERT_EQ (out[i], 0.0);
-                continue;
-            }
-            const float expected = alone[i].process (static_cast<float> (x[i]), cutoff[i], accent[i], s);
-            ASSERT_EQ (static_cast<float> (out[i]), expected) << "lane " << i << " sample " << n;
-        }
-    }
+    lanes.ladder[1][2] = alone[2].ladder[1][0] = 0.3; // a quiet lane's state stays put
+    expectLanesMatchOneVoiceFilters (lanes, alone, s);
     EXPECT_EQ (lanes.ladder[1][2], 0.3);
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Filter303.h"
+#include "OneVoiceFilter.h"
 
 using namespace quorvex;
 
@@ -24,19 +25,9 @@ Filter303Settings settings (int model, float vcfRes, double fs = kFs)
 
 double prewarp (double hz) { return std::tan (kPi * hz / kFs); }
 
-// One voice's filter: lane 0 of the side-by-side filters, one sample at a time.
-struct Filter303 : Filter303Lanes<1>
-{
-    using Filter303Lanes<1>::process;
-    float process (float x, double cutoff, double accentLevel, const Filter303Settings& s) noexcept
-    {
-        const double in = x, live = 1.0;
-        double out = 0.0;
-        process (&in, &cutoff, &accentLevel, &live, &out, 1, s);
-        return static_cast<float> (out);
-    }
-    TanRatio peakTan() const noexcept { return { peakNumerator[0], peakDenominator[0] }; }
-};
+using Filter303 = OneVoiceFilter<Filter303Lanes<1>, Filter303Settings>;
+
+TanRatio peakTan (const Filter303& f) { return { f.peakNumerator[0], f.peakDenominator[0] }; }
 
 // The filter keeps one-pole gains G = g / (1 + g); the tuning is g.
 double tuning (double onePoleGain) { return onePoleGain / (1.0 - onePoleGain); }
@@ -83,7 +74,7 @@ double modelGain (const Filter303& f, bool tb303, double R, double hz)
     const double t = prewarp (hz);
     const cplx j (0.0, 1.0);
     const cplx lp = 1.0 / ((1.0 + j * t / tuning (f.G1[0])) * (1.0 + j * t / tuning (f.G2[0])) * (1.0 + j * t / tuning (f.G3[0])));
-    const cplx sr = j * t / tuning (f.peakTan());
+    const cplx sr = j * t / tuning (peakTan (f));
     const cplx bpUnit = 2.0 * R * sr / (sr * sr + 2.0 * R * sr + 1.0);
     const cplx low = 1.0 / (1.0 + j * t / tuning (f.GLow[0]));
     cplx h = lp * (1.0 + (f.peakGain[0] - 1.0) * bpUnit + (f.bassGain[0] - 1.0) * low);
@@ -201,7 +192,7 @@ TEST (Filter303, CoefficientLimits)
         EXPECT_TRUE (tunedTo (tuning (f.G1[0]), g (c.fcc))) << c.cutoff;
         EXPECT_TRUE (tunedTo (tuning (f.G2[0]), g (c.f2))) << c.cutoff;
         EXPECT_TRUE (tunedTo (tuning (f.G3[0]), g (c.f3))) << c.cutoff;
-        EXPECT_TRUE (tunedTo (tuning (f.peakTan()), g (c.frc))) << c.cutoff;
+        EXPECT_TRUE (tunedTo (tuning (peakTan (f)), g (c.frc))) << c.cutoff;
         EXPECT_TRUE (tunedTo (tuning (f.GLow[0]), g (0.35 * c.frc))) << c.cutoff;
     }
 }
@@ -217,7 +208,7 @@ TEST (Filter303, VazarovAccentLowersCutoffUpTo10PercentAndLeavesResonance)
     EXPECT_TRUE (tunedTo (tuning (plain.G1[0]), prewarp (1000.0)));
     EXPECT_TRUE (tunedTo (tuning (half.G1[0]), prewarp (950.0)));
     EXPECT_TRUE (tunedTo (tuning (full.G1[0]), prewarp (900.0)));
-    EXPECT_TRUE (tunedTo (tuning (full.peakTan()), prewarp (2250.0)));
+    EXPECT_TRUE (tunedTo (tuning (peakTan (full)), prewarp (2250.0)));
 
     EXPECT_EQ (full.peakGain[0], plain.peakGain[0]);
     EXPECT_EQ (full.bassGain[0], plain.bassGain[0]);
@@ -231,7 +222,7 @@ TEST (Filter303, TB303AccentRaisesCutoffAndResonance)
     f.process (0.0f, 1000.0, 1.0, s);
     // a = 0.2 + 0.045 x 4 = 0.38; re = 2 x 1 + 4 = 6.
     EXPECT_TRUE (tunedTo (tuning (f.G1[0]), prewarp (1380.0)));
-    EXPECT_TRUE (tunedTo (tuning (f.peakTan()), prewarp (1380.0 * std::pow (2.0, 0.88))));
+    EXPECT_TRUE (tunedTo (tuning (peakTan (f)), prewarp (1380.0 * std::pow (2.0, 0.88))));
     EXPECT_NEAR (f.peakGain[0], std::pow (10.0, 16.4 / 20.0), 1e-5);
     EXPECT_NEAR (f.bassGain[0], std::pow (10.0, -4.0 / 20.0), 1e-5);
 
@@ -353,28 +344,8 @@ TEST (Filter303, LanesRunIndependentlyAndAQuietLaneKeepsItsState)
         Filter303Lanes<4> lanes;
         Filter303 alone[4];
         lanes.svf[0][2] = alone[2].svf[0][0] = 0.3; // a quiet lane's ringing state stays put
-        for (int n = 0; n < 300; ++n)
-        {
-            double x[4], cutoff[4], accent[4], out[4];
-            const double live[4] = { 1.0, 1.0, 0.0, 1.0 };
-            for (int i = 0; i < 4; ++i)
-            {
-                x[i] = static_cast<float> (0.5 * std::sin (0.01 * (i + 1) * n)); // as the one-voice filter takes it
-                cutoff[i] = 300.0 * (i + 1) + n;
-                accent[i] = 0.25 * i;
-            }
-            lanes.process (x, cutoff, accent, live, out, 4, s);
-            for (int i = 0; i < 4; ++i)
-            {
-                if (live[i] == 0.0)
-                {
-                    ASSERT_EQ (out[i], 0.0);
-                    continue;
-                }
-                const float expected = alone[i].process (static_cast<float> (x[i]), cutoff[i], accent[i], s);
-                ASSERT_EQ (static_cast<float> (out[i]), expected) << "model " << model << " lane " << i << " sample " << n;
-            }
-        }
+        SCOPED_TRACE (model);
+        expectLanesMatchOneVoiceFilters (lanes, alone, s);
         EXPECT_EQ (lanes.svf[0][2], 0.3);
         EXPECT_EQ (lanes.tri3[0][2], 0.0);
     }
