@@ -77,7 +77,7 @@ void VoiceEngine::startBlock (const EffectiveControls& controls, double bpm, boo
     for (int v = 0; v < kNumVoices; ++v)
     {
         auto& voice = voices[static_cast<size_t> (v)];
-        voice.setUpForBlock (voiceSettings);
+        voice.setUpForBlock();
         // Filter states that ran away reset their section.
         ladders.sanitize (v);
         lowpasses.sanitize (v);

@@ -5,7 +5,7 @@
 #include "BlockEvents.h"
 #include "SharedState.h"
 #include "dsp/SharedModulation.h"
-#include "dsp/Voice.h"
+#include "dsp/VoiceLanes.h"
 #include "sequencer/HostTransport.h"
 #include "sequencer/SequencerPlayback.h"
 
@@ -74,6 +74,11 @@ public:
     const Voice& voice (int index) const noexcept { return voices[static_cast<size_t> (index)]; }
 
 private:
+    // Samples [start, end) of the block, without events, for the block's
+    // model: the voices in their lanes (VoiceEngineRun.h).
+    template <int model>
+    void renderRun (int start, int end, bool gritHeard, float* left, float* right) noexcept;
+
     void handleEvent (const Ev& e, const SeqBanks& banks) noexcept;
     void handleSequencerStep (int step, const SeqBanks& banks) noexcept;
     void noteOn (int voiceIndex, int note, bool slide, bool accent) noexcept;
@@ -83,7 +88,9 @@ private:
     VoiceNotes& voiceNote;
     LateReads late;
     std::array<Voice, kNumVoices> voices;
-    // The voices' filters, one lane per voice, stepped side by side.
+    // The voices while a run of samples renders, and their filters: one
+    // lane per voice, stepped side by side.
+    VoiceLanes<kVoiceLanes> lanes;
     Filter202Lanes<kVoiceLanes> ladders;
     Filter303Lanes<kVoiceLanes> lowpasses;
     SequencerPlayback playback;

@@ -12,7 +12,7 @@
 
 #include <hwy/highway.h>
 
-#include "VoiceEngine.h"
+#include "VoiceEngineRun.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace quorvex
@@ -33,95 +33,33 @@ __attribute__ ((flatten)) void VoiceEngine::renderSamples<HWY_NAMESPACE::Instruc
     // continues the same noise.
     const bool gritHeard = mixSettings.gritAmplitude != 0.0;
 
+    // The block in runs without events or a closing gate: the voices sit in
+    // their lanes for a whole run.
     int nextEvent = 0;
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples;)
     {
-        while (nextEvent < events.size() && events[nextEvent].pos <= i)
+        while (nextEvent < events.size() && events[nextEvent].pos <= start)
             handleEvent (events[nextEvent++], banks);
-
         if (playback.gateClosesNow())
             releaseVoice (0);
 
-        const double lfo = modulation.advance (voiceSettings.lfo, voiceSettings.cutoff);
+        int end = nextEvent < events.size() ? std::min (events[nextEvent].pos, numSamples) : numSamples;
+        end = static_cast<int> (std::min<int64_t> (end, int64_t { start } + playback.samplesUntilGateCloses()));
+        playback.passGateSamples (end - start - 1);
 
-        float voiceSum = 0.0f;
-        double envSum = 0.0;
-        // A voice's VCA after its filter; a non-finite result clears the
-        // voice's filter lane.
-        const auto finishVoice = [&] (int n, double filtered, double ampLevel) {
-            const auto out =
-                voices[static_cast<size_t> (n)].renderAfterFilter (static_cast<float> (filtered), ampLevel, voiceSettings);
-            if (out.nonFinite)
-            {
-                ladders.clear (n);
-                lowpasses.clearLowpass (n);
-            }
-            voiceSum += out.output;
-            envSum += normaliserLevel (ampLevel);
-        };
-
-        if (voicesToRender <= 1)
+        switch (voiceSettings.model)
         {
-            // One voice (mono): straight through its filter lane.
-            auto& v = voices[0];
-            if (voicesToRender == 1 && v.isSounding())
-            {
-                const auto in = v.renderUpToFilter (voiceSettings, lfo, modulation.cutoffSmoothed);
-                const double mix = static_cast<double> (in.mix);
-                const double filtered =
-                    voiceSettings.model == kModel202
-                        ? ladders.processOne (0, mix, in.cutoff, v.accentLevel, voiceSettings.filter202)
-                        : lowpasses.processOne (0, mix, in.cutoff, v.accentLevel, voiceSettings.filter303);
-                finishVoice (0, filtered, in.ampLevel);
-            }
+            case kModel303:
+                renderRun<kModel303> (start, end, gritHeard, left, right);
+                break;
+            case kModelVazarov:
+                renderRun<kModelVazarov> (start, end, gritHeard, left, right);
+                break;
+            default:
+                renderRun<kModel202> (start, end, gritHeard, left, right);
+                break;
         }
-        else
-        {
-            // Up to the filter voice by voice; the filters of all lanes side
-            // by side in whole vectors; then each voice's VCA.
-            alignas (64) double mix[kVoiceLanes];
-            alignas (64) double cutoff[kVoiceLanes];
-            alignas (64) double accent[kVoiceLanes];
-            alignas (64) double amp[kVoiceLanes];
-            alignas (64) double live[kVoiceLanes]; // 1 for a voice that sounds, else 0
-            alignas (64) double filtered[kVoiceLanes];
-            for (int n = 0; n < kVoiceLanes; ++n)
-            {
-                auto* v = n < voicesToRender ? &voices[static_cast<size_t> (n)] : nullptr;
-                if (v != nullptr && v->isSounding())
-                {
-                    const auto in = v->renderUpToFilter (voiceSettings, lfo, modulation.cutoffSmoothed);
-                    mix[n] = static_cast<double> (in.mix);
-                    cutoff[n] = in.cutoff;
-                    accent[n] = v->accentLevel;
-                    amp[n] = in.ampLevel;
-                    live[n] = 1.0;
-                }
-                else
-                {
-                    mix[n] = 0.0;
-                    cutoff[n] = 1000.0;
-                    accent[n] = 0.0;
-                    amp[n] = 0.0;
-                    live[n] = 0.0;
-                }
-            }
-
-            if (voiceSettings.model == kModel202)
-                ladders.process (mix, cutoff, accent, live, filtered, kVoiceLanes, voiceSettings.filter202);
-            else
-                lowpasses.process (mix, cutoff, accent, live, filtered, kVoiceLanes, voiceSettings.filter303);
-
-            for (int n = 0; n < voicesToRender; ++n)
-                if (live[n] != 0.0)
-                    finishVoice (n, filtered[n], amp[n]);
-        }
-
-        const float noiseUniform = gritHeard ? noise.nextFloat() : 0.5f; // 0.5 is no noise
-        const float y = modulation.mix (voiceSum, envSum, noiseUniform, mixSettings);
-        left[i] = y;
-        if (right != nullptr)
-            right[i] = y;
+        start = end;
     }
     if (! gritHeard)
         skipRandomDraws (noise, numSamples);

@@ -95,7 +95,9 @@ inline double voiceCutoff (const CutoffSettings& s, double cutoffSmoothed, doubl
     // The accent term is single precision; the rest is double.
     const float accentOct = 1.5f * static_cast<float> (modEnv) * static_cast<float> (accentLevel);
     const double octaves = 2.0 * lfo * s.lfoDepth + static_cast<double> (accentOct) + s.envDepth * modEnv;
-    return cutoffSmoothed * fastExp2 (octaves) * keyFactor;
+    // A few octaves either way (L and E are bounded, the depths are
+    // faders): well inside exp2InRange's range.
+    return cutoffSmoothed * exp2InRange (octaves) * keyFactor;
 }
 
 // "Vazarov" cutoff stepper: quantises the cutoff to 1/stepsPerOctave octave

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "CalibrationTables.h"
+#include "Lanes.h"
 #include "ParamSnapshot.h"
 
 namespace quorvex
@@ -23,6 +24,11 @@ struct EnvCoefs
     double decayCoef = 0.0;
     double releaseCoef = 0.0;
     double sustain = 0.0;
+    // What the gate shape changes, as values rather than a flag: the level
+    // of the sustain stage, and how near the sustain level the decay settles
+    // into it (0: never, the gate shape keeps sinking while held).
+    double heldLevel = 0.0;
+    double settleBand = 1e-4;
 };
 
 // Fader values a, d, s, r in 0..10. The gate shape ignores the faders.
@@ -35,6 +41,8 @@ inline EnvCoefs makeEnvCoefs (float a, float d, float s, float r, bool gate, dou
         c.decayCoef = envCoef (3.5, sampleRate);
         c.releaseCoef = envCoef (0.005, sampleRate);
         c.sustain = 0.0;
+        c.heldLevel = 1.0;
+        c.settleBand = 0.0;
         return c;
     }
 
@@ -61,88 +69,93 @@ inline EnvCoefs makeEnvCoefs (float a, float d, float s, float r, bool gate, dou
     c.decayCoef = envCoef (std::max (decay, 0.005), sampleRate);
     c.releaseCoef = envCoef (std::max (static_cast<double> (release), 0.02), sampleRate);
     c.sustain = static_cast<double> (s) / 10.0;
+    c.heldLevel = c.sustain;
     return c;
 }
 
-// Exponential ADSR. The attack aims above 1 so it arrives in finite time.
-struct Env
+// Envelope stages, as held in a voice's state.
+inline constexpr std::int32_t kEnvIdle = 0;
+inline constexpr std::int32_t kEnvAttack = 1;
+inline constexpr std::int32_t kEnvDecay = 2;
+inline constexpr std::int32_t kEnvSustain = 3;
+inline constexpr std::int32_t kEnvRelease = 4;
+
+// One sample of an exponential ADSR held as (stage, level); returns the new
+// level. The attack aims above 1 so it arrives in finite time; a non-finite
+// level restarts from silence. Written with selections only, so a loop over
+// the voices' lanes (State a double there) becomes vector code.
+template <class State>
+inline double stepEnvelope (State& state, double& value, const EnvCoefs& c) noexcept
 {
-    static constexpr std::int32_t kIdle = 0;
-    static constexpr std::int32_t kAttack = 1;
-    static constexpr std::int32_t kDecay = 2;
-    static constexpr std::int32_t kSustain = 3;
-    static constexpr std::int32_t kRelease = 4;
+    // Every outcome is computed, then chosen by the stage, one selection at
+    // a time: the compiler turns each into a vector blend (a chain on the
+    // stage inside one expression it would merge into a branchy switch).
+    const bool finite = isFiniteValue (value);
+    const double v = finite ? value : 0.0;
+    const State stage = finite ? state : State (kEnvIdle);
+    const bool attack = stage == kEnvAttack;
+    const bool decay = stage == kEnvDecay;
+    const bool sustain = stage == kEnvSustain;
+    const bool release = stage == kEnvRelease;
+
+    // Idle moves by a zero step: the level stays.
+    const double decayTarget = decay ? c.sustain : 0.0;
+    const double target = attack ? 1.02 : decayTarget;
+    const double releaseCoef = release ? c.releaseCoef : 0.0;
+    const double decayCoef = decay ? c.decayCoef : releaseCoef;
+    const double coef = attack ? c.attackCoef : decayCoef;
+    const double moved = v + (target - v) * coef;
+
+    const double attacked = moved >= 1.0 ? 1.0 : moved;
+    const State afterAttack = moved >= 1.0 ? State (kEnvDecay) : stage;
+    const State afterDecay = std::abs (moved - c.sustain) < c.settleBand ? State (kEnvSustain) : stage;
+    const double released = moved < 1e-5 ? 0.0 : moved;
+    const State afterRelease = moved < 1e-5 ? State (kEnvIdle) : stage;
+
+    const double releaseValue = release ? released : moved;
+    const double sustainValue = sustain ? c.heldLevel : releaseValue;
+    value = attack ? attacked : sustainValue;
+    const State releaseState = release ? afterRelease : stage;
+    const State decayState = decay ? afterDecay : releaseState;
+    state = attack ? afterAttack : decayState;
+    return value;
+}
+
+// Where an envelope is: its stage and level. A voice keeps these; the
+// coefficients are the block's, the same for every voice.
+struct EnvStage
+{
+    static constexpr std::int32_t kIdle = kEnvIdle;
+    static constexpr std::int32_t kAttack = kEnvAttack;
+    static constexpr std::int32_t kDecay = kEnvDecay;
+    static constexpr std::int32_t kSustain = kEnvSustain;
+    static constexpr std::int32_t kRelease = kEnvRelease;
 
     std::int32_t state = kIdle;
     double value = 0.0;
+
+    // Keeps the level: a retrigger rises from wherever the envelope is.
+    void trigger() noexcept { state = kAttack; }
+    void release() noexcept { state = kRelease; }
+    bool isIdle() const noexcept { return state == kIdle; }
+};
+
+// One envelope with its own coefficients.
+struct Env : EnvStage
+{
     double sampleRate = 48000.0;
-    double attackCoef = 0.0;
-    double decayCoef = 0.0;
-    double releaseCoef = 0.0;
-    double sustain = 0.0;
-    bool gate = false;
+    EnvCoefs coefs;
+    bool gate = false; // the gate shape, for setup()
 
     // Recomputes coefficients and sustain for the current gate flag; state
     // and level carry on, so control changes reach sounding notes.
     void setup (float a, float d, float s, float r, double rate) noexcept
     {
         sampleRate = rate;
-        setCoefs (makeEnvCoefs (a, d, s, r, gate, rate));
+        coefs = makeEnvCoefs (a, d, s, r, gate, rate);
     }
 
-    void setCoefs (const EnvCoefs& c) noexcept
-    {
-        attackCoef = c.attackCoef;
-        decayCoef = c.decayCoef;
-        releaseCoef = c.releaseCoef;
-        sustain = c.sustain;
-    }
-
-    // Keeps the level: a retrigger rises from wherever the envelope is.
-    void trigger() noexcept { state = kAttack; }
-    void release() noexcept { state = kRelease; }
-    bool isIdle() const noexcept { return state == kIdle; }
-
-    double step() noexcept
-    {
-        if (! std::isfinite (value))
-        {
-            value = 0.0;
-            state = kIdle;
-        }
-
-        switch (state)
-        {
-            case kAttack:
-                value += (1.02 - value) * attackCoef;
-                if (value >= 1.0)
-                {
-                    value = 1.0;
-                    state = kDecay;
-                }
-                break;
-            case kDecay:
-                value += (sustain - value) * decayCoef;
-                // The gate shape keeps sinking while the key is held.
-                if (! gate && std::abs (value - sustain) < 1e-4)
-                    state = kSustain;
-                break;
-            case kSustain:
-                value = gate ? 1.0 : sustain;
-                break;
-            case kRelease:
-                value += (0.0 - value) * releaseCoef;
-                if (value < 1e-5)
-                {
-                    value = 0.0;
-                    state = kIdle;
-                }
-                break;
-            default:
-                break;
-        }
-        return value;
-    }
+    double step() noexcept { return stepEnvelope (state, value, coefs); }
 };
 
 // Both envelopes of a voice for one block. Identical for every voice, so it
@@ -189,21 +202,4 @@ inline EnvSettings makeEnvSettings (const ParamSnapshot& p, double sampleRate) n
     return out;
 }
 
-// Per-block set-up of one voice's envelopes; leaves states and levels alone.
-inline void applyEnvSettings (Env& ampEnv, Env& modEnv, const EnvSettings& s) noexcept
-{
-    ampEnv.gate = s.gateMode;
-    ampEnv.sampleRate = s.sampleRate;
-    ampEnv.setCoefs (s.amp);
-
-    modEnv.gate = false;
-    modEnv.sampleRate = s.sampleRate;
-    modEnv.setCoefs (s.mod);
-}
-
-// Convenience for a single voice; prefer makeEnvSettings once per block.
-inline void setupVoiceEnvelopes (Env& ampEnv, Env& modEnv, const ParamSnapshot& p, double sampleRate) noexcept
-{
-    applyEnvSettings (ampEnv, modEnv, makeEnvSettings (p, sampleRate));
-}
 } // namespace quorvex

@@ -31,16 +31,6 @@ inline double exp2InRange (double x) noexcept
     return p * scale;
 }
 
-// 2^x within 3e-10 relative for |x| <= 1000, the library's exp2 elsewhere
-// (NaN and infinities included). About half the instructions of the
-// library's exp2, which the per-sample cutoff and vibrato use.
-inline double fastExp2 (double x) noexcept
-{
-    if (! (x >= -1000.0 && x <= 1000.0))
-        return std::exp2 (x);
-    return exp2InRange (x);
-}
-
 // tanh from a single exponential. The library's tanh goes through expm1 and
 // costs several times more; this one is within 2e-10 of it, far below what
 // the waveshapers keep. Beyond +-20 the result is exactly +-1 in double, so

@@ -64,20 +64,20 @@ struct Filter202Lanes
     // One sample of lanes [0, n). x is each voice's oscillator mix, cutoff
     // in Hz from voiceCutoff; a lane whose live value is 0 keeps its states
     // and gives 0. Every lane value is a double, so the vector loop holds as
-    // many lanes as a register holds doubles.
-    void process (const double* __restrict x, const double* __restrict cutoff, const double* __restrict accentLevel,
+    // many lanes as a register holds doubles. The accent acts through the
+    // resonance alone (updateResonance, whenever it may have moved); the
+    // parameter keeps both filters' lanes alike.
+    void process (const double* __restrict x, const double* __restrict cutoff, const double* __restrict /*accentLevel*/,
                   const double* __restrict live, double* __restrict out, int n, const Filter202Settings& s) noexcept
     {
-        updateResonance (accentLevel, live, n, s);
         const Filter202Settings settings = s; // a copy the lanes cannot alias
         for (int i = 0; i < n; ++i)
             step (i, x[i], cutoff[i], live[i], out[i], settings);
     }
 
     // One voice alone (mono): its lane without the loop around it.
-    double processOne (int i, double x, double cutoff, double accentLevel, const Filter202Settings& s) noexcept
+    double processOne (int i, double x, double cutoff, double /*accentLevel*/, const Filter202Settings& s) noexcept
     {
-        updateResonance (i, accentLevel, s);
         double out = 0.0;
         step (i, x, cutoff, 1.0, out, s);
         return out;

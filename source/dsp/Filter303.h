@@ -90,11 +90,12 @@ struct Filter303Lanes
     // One sample of lanes [0, n). x is each voice's oscillator mix, cutoff
     // in Hz from voiceCutoff and the stepper; a lane whose live value is 0
     // keeps its states and gives 0. Every lane value is a double, so the
-    // vector loop holds as many lanes as a register holds doubles.
+    // vector loop holds as many lanes as a register holds doubles. The
+    // resonance follows the accent through updateResonance, called whenever
+    // the accent may have moved.
     void process (const double* __restrict x, const double* __restrict cutoff, const double* __restrict accentLevel,
                   const double* __restrict live, double* __restrict out, int n, const Filter303Settings& s) noexcept
     {
-        updateResonance (accentLevel, live, n, s);
         // A copy the lanes cannot alias; the model is fixed for the block,
         // so each has its own loop without the branch.
         const Filter303Settings settings = s;
@@ -109,7 +110,6 @@ struct Filter303Lanes
     // One voice alone (mono): its lane without the loop around it.
     double processOne (int i, double x, double cutoff, double accentLevel, const Filter303Settings& s) noexcept
     {
-        updateResonance (i, accentLevel, s);
         double out = 0.0;
         if (s.vazarov)
             step<true> (i, x, cutoff, accentLevel, 1.0, out, s);

@@ -5,6 +5,7 @@
 
 #include "CalibrationTables.h"
 #include "FastMath.h"
+#include "Lanes.h"
 #include "SyncDivision.h"
 #include "ParamSnapshot.h"
 #include "SectionSwitches.h"
@@ -27,6 +28,14 @@ struct LfoSettings
     int pwmSource = kPwmSourceManual;
     double manualDuty = 0.5;
     double pwmDepth = 0.0;
+
+    // The same choices as values, for code without branches: the fade's
+    // floor (1 without a delay, so it is always 1), and the pulse width as
+    // widthBase - (envWeight E + lfoWeight (L + 1) / 2) pwmDepth.
+    double fadeFloor = 1.0;
+    double widthBase = 0.5;
+    double widthEnvWeight = 0.0;
+    double widthLfoWeight = 0.0;
 };
 
 // Free rate, or a note length of the host tempo when synced.
@@ -78,6 +87,11 @@ inline LfoSettings makeLfoSettings (const ParamSnapshot& p, bool pulseDutyFixed,
     else
         s.manualDuty = static_cast<double> (lookupCurve (p.pwm, quorvexdata::pwFaderX, quorvexdata::pwDutyX));
     s.pwmDepth = static_cast<double> (p.pwm) / 10.0 * 0.47;
+
+    s.fadeFloor = s.delaySeconds <= 0.001 ? 1.0 : 0.0;
+    s.widthBase = s.pwmSource == kPwmSourceManual ? s.manualDuty : 0.5;
+    s.widthEnvWeight = s.pwmSource == kPwmSourceEnv ? 1.0 : 0.0;
+    s.widthLfoWeight = s.pwmSource == kPwmSourceLfo ? 1.0 : 0.0;
     return s;
 }
 
@@ -103,12 +117,10 @@ inline double advanceLfo (double& lfoPhase, const LfoSettings& s) noexcept
 }
 
 // Per voice, after timeSinceOn has advanced: 0 during the delay, then a
-// linear 0.6 s ramp to 1.
+// linear 0.6 s ramp to 1; always 1 without a delay.
 inline double lfoFade (double timeSinceOn, const LfoSettings& s) noexcept
 {
-    if (s.delaySeconds <= 0.001)
-        return 1.0;
-    return std::clamp ((timeSinceOn - s.delaySeconds) / 0.6, 0.0, 1.0);
+    return lesser (greater ((timeSinceOn - s.delaySeconds) / 0.6, s.fadeFloor), 1.0);
 }
 
 // L, the faded LFO value every routing uses (pitch, pulse width, filter).
@@ -117,27 +129,20 @@ inline double fadedLfo (double triangle, double timeSinceOn, const LfoSettings& 
     return lfoFade (timeSinceOn, s) * triangle;
 }
 
-// Frequency factor for the oscillator from the faded LFO value L.
+// Frequency factor for the oscillator from the faded LFO value L: exactly 1
+// without vibrato. At most 9 semitones either way: well inside
+// exp2InRange's range.
 inline double lfoVibratoRatio (double faded, const LfoSettings& s) noexcept
 {
-    if (s.vibratoDepth == 0.0)
-        return 1.0; // 2^0, without the pow
-    const double semitones = s.vibratoDepth * faded;
-    return semitones == 0.0 ? 1.0 : fastExp2 (semitones / 12.0);
+    return exp2InRange (s.vibratoDepth * faded / 12.0);
 }
 
 // Pulse duty for the oscillator. `modEnvValue` is the modulation envelope's
-// level before this sample's envelope step.
+// level before this sample's envelope step. The unused sources weigh
+// exactly 0.
 inline double lfoPulseWidth (double faded, double modEnvValue, const LfoSettings& s) noexcept
 {
-    switch (s.pwmSource)
-    {
-        case kPwmSourceEnv:
-            return 0.5 - modEnvValue * s.pwmDepth;
-        case kPwmSourceLfo:
-            return 0.5 - (0.5 * faded + 0.5) * s.pwmDepth;
-        default:
-            return s.manualDuty;
-    }
+    const double drive = s.widthEnvWeight * modEnvValue + s.widthLfoWeight * (0.5 * faded + 0.5);
+    return s.widthBase - drive * s.pwmDepth;
 }
 } // namespace quorvex

@@ -10,20 +10,16 @@
 namespace quorvex
 {
 // Two-sample polynomial correction around a unit step at phase 0 (t in [0,1),
-// dt the phase increment). Subtract from a saw, add/subtract at pulse edges.
-inline double polyBLEP (double t, double dt) noexcept
+// dt the phase increment, invDt = 1 / dt). Subtract from a saw, add/subtract
+// at pulse edges. Selections, no branches: the voices' lanes vectorise.
+inline double polyBLEP (double t, double dt, double invDt) noexcept
 {
-    if (t < dt)
-    {
-        const double u = t / dt;
-        return 2.0 * u - u * u - 1.0;
-    }
-    if (t > 1.0 - dt)
-    {
-        const double u = (t - 1.0) / dt;
-        return u * u + 2.0 * u + 1.0;
-    }
-    return 0.0;
+    const double after = 1.0 - t * invDt;         // just after the step
+    const double before = 1.0 + (t - 1.0) * invDt; // just before the next one
+    const double rising = -(after * after);
+    const double falling = before * before;
+    const double nearEnd = t > 1.0 - dt ? falling : 0.0;
+    return t < dt ? rising : nearEnd;
 }
 
 // Amount of saw that bleeds into the pulse channel on every model.
@@ -85,87 +81,90 @@ inline OscillatorSettings makeOscillatorSettings (const ParamSnapshot& p, double
 struct OscPhases
 {
     double phase = 0.0;
-    double phaseInc = 0.0;
     double subPhase = 0.0;
-    double subInc = 0.0;
 };
 
-// One sample of the mixed oscillator signal. Call per rendered voice after the
-// LFO fade/vibrato and pulse width, before the envelopes step. Renders the
-// current phases, then advances them.
-inline float stepOscillator (OscPhases& ph,
-                             const OscillatorSettings& s,
-                             double glideFreq,
-                             double pulseWidth,
-                             double vibratoRatio,
-                             double sampleRate) noexcept
+// The oscillators, piece by piece. Per sample and voice, in this order:
+// the main phase's increment and its edge correction (polyBLEP at the
+// current phase) give the saw; the pulse is added while heard; the sum is
+// rounded to single precision; then the "Vazarov" triangle (and drive) or,
+// while heard, the sub; last both phases advance (wrapPhase). The phases
+// run on while a level is 0, so raising it mid-note continues the waveform.
+// Every piece is straight-line code with selections, so the voices' lanes
+// vectorise.
+
+// The main phase's increment per sample.
+inline double phaseIncrement (double glideFreq, double vibratoRatio, double sampleRate) noexcept
 {
-    const double freq = vibratoRatio * glideFreq;
-    ph.phaseInc = freq / sampleRate;
-    ph.subInc = ph.phaseInc * s.subRatio; // a power of two: the same as dividing freq first
+    return vibratoRatio * glideFreq / sampleRate;
+}
 
-    const double t = ph.phase;
-    const double dt = ph.phaseInc;
+// The saw at phase t; rise is polyBLEP at t (its reset).
+inline double sawWave (double t, double rise) noexcept
+{
+    return 2.0 * t - 1.0 - rise;
+}
 
-    const double rise = polyBLEP (t, dt); // the saw's reset and the pulse's rising edge
-    const double saw = 2.0 * t - 1.0 - rise;
-    double sum = saw * s.sawLevel;
+// The pulse of duty w at phase t, before its level: its rising edge shares
+// the saw's correction, the falling one has its own; the "TB-303" shaper,
+// the saw's leak and the "MC-202" inversion follow.
+template <int model>
+inline double pulseWave (double t, double w, double rise, double saw, double dt, double invDt,
+                         const OscillatorSettings& s) noexcept
+{
+    const double fall = t + (1.0 - w);
+    const double p2 = fall >= 1.0 ? fall - 1.0 : fall;
+    const double high = t < w ? 1.0 : -1.0;
+    double pulse = high + rise - polyBLEP (p2, dt, invDt);
 
-    // The pulse (with its edge corrections and the "TB-303" shaper) and the
-    // sub are computed only while they are heard; the phases run on anyway,
-    // so raising a level mid-note continues the waveform.
-    if (s.pulseLevel != 0.0)
+    // Away from the edges the pulse is exactly +1 or -1, and the shaper's
+    // output for those is known.
+    if constexpr (model == kModel303)
     {
-        const double w = pulseWidth;
-        double p2 = t + (1.0 - w);
-        if (p2 >= 1.0)
-            p2 -= 1.0;
-        double pulse = (t < w ? 1.0 : -1.0) + rise - polyBLEP (p2, dt);
-
-        // Away from the edges the pulse is exactly +1 or -1, and the shaper's
-        // output for those is known.
-        if (s.model == kModel303)
-            pulse = pulse == 1.0    ? s.shaped303High
-                    : pulse == -1.0 ? s.shaped303Low
-                                    : shapePulse303 (pulse, s.shape303Offset);
-
-        pulse += kSawLeak * saw;
-
-        if (s.model == kModel202)
-            pulse = -pulse;
-        sum += pulse * s.pulseLevel;
+        const double shaped = shapePulse303 (pulse, s.shape303Offset);
+        const double notHigh = pulse == -1.0 ? s.shaped303Low : shaped;
+        pulse = pulse == 1.0 ? s.shaped303High : notHigh;
     }
 
-    float mix = static_cast<float> (sum);
+    pulse += kSawLeak * saw;
 
-    if (s.model == kModelVazarov)
-    {
-        const double tri = std::abs (t - 0.5) * 4.0 - 1.0;
-        const double shaped = 0.92 * tri + 0.05 * tri * tri * tri;
-        mix = static_cast<float> (static_cast<double> (mix) + shaped * s.triLevel);
-        if (s.driveOn)
-            mix = static_cast<float> (tanhViaExp (static_cast<double> (mix) * s.driveGain) / s.driveNorm);
-    }
-    else if (s.subLevel != 0.0)
-    {
-        const double st = ph.subPhase;
-        const double sdt = ph.subInc;
-        const double ws = s.subWidth;
-        double s2 = st + (1.0 - ws);
-        if (s2 >= 1.0)
-            s2 -= 1.0;
-        const double sub = (st < ws ? 1.0 : -1.0) + polyBLEP (st, sdt) - polyBLEP (s2, sdt);
-        mix = static_cast<float> (static_cast<double> (mix) + sub * s.subLevel);
-    }
+    if constexpr (model == kModel202)
+        pulse = -pulse;
+    return pulse;
+}
 
-    ph.phase += ph.phaseInc;
-    if (ph.phase >= 1.0)
-        ph.phase -= 1.0;
-    ph.subPhase += ph.subInc;
-    if (ph.subPhase >= 1.0)
-        ph.subPhase -= 1.0;
+// The sub's square at its phase st, before its level. Its increment is the
+// main one times a power of two (the same as dividing its frequency first),
+// so the reciprocal is exact too.
+inline double subWave (double st, double dt, double invDt, const OscillatorSettings& s) noexcept
+{
+    const double sdt = dt * s.subRatio;
+    const double invSdt = invDt / s.subRatio;
+    const double ws = s.subWidth;
+    const double fall = st + (1.0 - ws);
+    const double s2 = fall >= 1.0 ? fall - 1.0 : fall;
+    const double high = st < ws ? 1.0 : -1.0;
+    return high + polyBLEP (st, sdt, invSdt) - polyBLEP (s2, sdt, invSdt);
+}
 
-    return mix;
+// The "Vazarov" triangle at phase t, shaped, before its level.
+inline double triangleWave (double t) noexcept
+{
+    const double tri = std::abs (t - 0.5) * 4.0 - 1.0;
+    return 0.92 * tri + 0.05 * tri * tri * tri;
+}
+
+// A phase moved on by one increment, kept in [0, 1).
+inline double advancePhase (double phase, double increment) noexcept
+{
+    const double next = phase + increment;
+    return next >= 1.0 ? next - 1.0 : next;
+}
+
+// The "Vazarov" drive on the oscillator mix, while `driveOn`.
+inline float driveOscillator (float mix, const OscillatorSettings& s) noexcept
+{
+    return static_cast<float> (tanhViaExp (static_cast<double> (mix) * s.driveGain) / s.driveNorm);
 }
 
 // Portamento time in seconds for a non-slide glide (`porta` fader 0..10).

@@ -34,9 +34,10 @@ inline DistortionSettings makeDistortionSettings (const ParamSnapshot& p, double
     return s;
 }
 
-inline float applyDistortion (float w, const DistortionSettings& s) noexcept
+// The distortion's curve; applied only while `on`, else the signal passes.
+inline float distort (float w, const DistortionSettings& s) noexcept
 {
-    return s.on ? tanhViaExp (w * s.gain) * s.normaliser : w;
+    return tanhViaExp (w * s.gain) * s.normaliser;
 }
 
 // ---- Mix-down, once per sample after all voices ------------------------------

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CalibrationTables.h"
+#include "Lanes.h"
 #include "ParamSnapshot.h"
 
 namespace quorvex
@@ -13,9 +14,9 @@ inline constexpr double kVcaSmoothing = 0.03;
 
 // Per sample and rendered voice, before the oscillators: glides the accent
 // amount towards the value the last note-on set.
-inline void stepAccent (double& accentLevel, float accentTarget) noexcept
+inline void stepAccent (double& accentLevel, double accentTarget) noexcept
 {
-    accentLevel += (static_cast<double> (accentTarget) - accentLevel) * kAccentSmoothing;
+    accentLevel += (accentTarget - accentLevel) * kAccentSmoothing;
 }
 
 struct VcaSettings
@@ -38,9 +39,10 @@ inline VcaSettings makeVcaSettings (const ParamSnapshot& p, double /*sampleRate*
 struct VcaOutput
 {
     float output = 0.0f;
-    // The filter produced a non-finite sample: output is 0 and the caller
-    // must clear the voice's ladder and tri3 states.
-    bool nonFinite = false;
+    // 1 when the filter produced a non-finite sample: output is 0 and the
+    // caller must clear the voice's filter lane. A number rather than a
+    // flag, so that voices in vector lanes carry it like their samples.
+    double nonFinite = 0.0;
 };
 
 // Per sample and rendered voice, last in the chain (after the filter and the
@@ -51,22 +53,17 @@ inline VcaOutput stepVca (double& vcaGain, float filterOut, double accentLevel, 
     const double target = (s.accentFactor * accentLevel * 1.66 + 1.0) * env * s.outputScale;
     vcaGain += (target - vcaGain) * kVcaSmoothing;
 
-    VcaOutput out;
-    out.output = filterOut * static_cast<float> (vcaGain);
-    if (! std::isfinite (out.output))
-    {
-        out.output = 0.0f;
-        out.nonFinite = true;
-        // A poisoned gain would never smooth back; restart it from silence.
-        if (! std::isfinite (vcaGain))
-            vcaGain = 0.0;
-    }
-    return out;
+    // A poisoned gain would never smooth back; it restarts from silence.
+    // Selections, no branches: the voices' lanes vectorise.
+    const float output = filterOut * static_cast<float> (vcaGain);
+    const bool nonFinite = ! isFiniteValue (static_cast<double> (output));
+    vcaGain = nonFinite && ! isFiniteValue (vcaGain) ? 0.0 : vcaGain;
+    return { nonFinite ? 0.0f : output, nonFinite ? 1.0 : 0.0 };
 }
 
 // The voice's share of the output normaliser.
 inline double normaliserLevel (double ampEnvValue) noexcept
 {
-    return std::clamp (ampEnvValue, 0.0, 1.0);
+    return lesser (greater (ampEnvValue, 0.0), 1.0);
 }
 } // namespace quorvex

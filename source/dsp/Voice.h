@@ -72,8 +72,8 @@ struct Voice
     OscPhases osc;
     CutoffStepper stepper;
     KeyFollow keyFollow;
-    Env ampEnv;
-    Env modEnv;
+    EnvStage ampEnv; // the coefficients are the block's, in VoiceBlockSettings
+    EnvStage modEnv;
     double glideFreq = kRestingFreq;
     double targetFreq = kRestingFreq;
     double glideCoef = 1.0; // per sample; 1 jumps
@@ -136,58 +136,12 @@ struct Voice
     // Rendered while held, while its envelope runs, or while its gain fades.
     bool isSounding() const noexcept { return active || ! ampEnv.isIdle() || vcaGain >= 1e-5; }
 
-    // Once per block, before any sample: new envelope controls and a glide
-    // that went non-finite or out of the audible range (it restarts at the
-    // note).
-    void setUpForBlock (const VoiceBlockSettings& s) noexcept
+    // Once per block, before any sample: a glide that went non-finite or out
+    // of the audible range restarts at the note.
+    void setUpForBlock() noexcept
     {
-        applyEnvSettings (ampEnv, modEnv, s.env);
         if (! std::isfinite (glideFreq) || glideFreq < 8.0 || glideFreq > 8000.0)
             glideFreq = targetFreq;
-    }
-
-    // What goes into the voice's filter lane for one sample.
-    struct FilterInput
-    {
-        float mix = 0.0f;      // the oscillators
-        double cutoff = 0.0;   // Hz
-        double ampLevel = 0.0; // this sample's amplitude envelope
-    };
-
-    // The sample up to the filter. lfoTriangle is the shared LFO's value for
-    // this sample. The filters of all voices then run side by side.
-    FilterInput renderUpToFilter (const VoiceBlockSettings& s, double lfoTriangle, double cutoffSmoothed) noexcept
-    {
-        glideFreq += (targetFreq - glideFreq) * glideCoef;
-        stepAccent (accentLevel, accentTarget);
-        timeSinceOn += s.sampleInterval;
-
-        // An LFO routed nowhere changes nothing: its fade is not computed.
-        const double lfo = s.lfoHeard ? fadedLfo (lfoTriangle, timeSinceOn, s.lfo) : 0.0;
-        const double vibratoRatio = lfoVibratoRatio (lfo, s.lfo);
-        // Reads the modulation envelope before it steps: the previous sample's level.
-        const double pulseWidth = lfoPulseWidth (lfo, modEnv.value, s.lfo);
-        FilterInput in;
-        in.mix = stepOscillator (osc, s.osc, glideFreq, pulseWidth, vibratoRatio, s.sampleRate);
-
-        const double modLevel = modEnv.step();
-        in.ampLevel = ampEnv.step();
-
-        in.cutoff = stepper.process (
-            [&] {
-                return voiceCutoff (s.cutoff, cutoffSmoothed, lfo, modLevel, accentLevel,
-                                    keyFollow (glideFreq, s.cutoff.keyFollow));
-            },
-            s.cutoff);
-        return in;
-    }
-
-    // The sample after the filter: the "Vazarov" distortion and the VCA.
-    // A non-finite result is silenced and reported, so the caller clears
-    // the voice's filter lane.
-    VcaOutput renderAfterFilter (float filtered, double ampLevel, const VoiceBlockSettings& s) noexcept
-    {
-        return stepVca (vcaGain, applyDistortion (filtered, s.distortion), accentLevel, ampLevel, s.vca);
     }
 };
 } // namespace quorvex

@@ -6,6 +6,7 @@
 #include "StepResolution.h"
 
 #include <array>
+#include <limits>
 #include <cstdint>
 
 namespace quorvex
@@ -65,6 +66,19 @@ public:
     // Once per sample: true on the sample where the sounding step's gate
     // closes.
     bool gateClosesNow() noexcept { return gateCountdown > 0 && --gateCountdown == 0; }
+
+    // After this sample's gateClosesNow: the samples from here on before the
+    // one where the gate closes (INT32_MAX while no gate counts down), and
+    // the way to let that many pass at once.
+    int32_t samplesUntilGateCloses() const noexcept
+    {
+        return gateCountdown > 0 ? gateCountdown : std::numeric_limits<int32_t>::max();
+    }
+    void passGateSamples (int32_t samples) noexcept
+    {
+        if (gateCountdown > 0)
+            gateCountdown -= samples;
+    }
 
     // New patterns: no step has played any of them yet.
     void clearStepRecords() noexcept;

@@ -75,15 +75,12 @@ TEST (FastMath, Exp2MatchesTheLibraryOverItsWholeRange)
 {
     double worst = 0.0;
     for (double x = -1000.0; x <= 1000.0; x += 0.000977)
-        worst = std::max (worst, std::abs (quorvex::fastExp2 (x) / std::exp2 (x) - 1.0));
+        worst = std::max (worst, std::abs (quorvex::exp2InRange (x) / std::exp2 (x) - 1.0));
     for (const double x : { -0.5, 0.5, -1e-300, 0.0, 1e-300, 1000.0, -1000.0 })
-        worst = std::max (worst, std::abs (quorvex::fastExp2 (x) / std::exp2 (x) - 1.0));
+        worst = std::max (worst, std::abs (quorvex::exp2InRange (x) / std::exp2 (x) - 1.0));
     EXPECT_LT (worst, 3e-10);
-    // Outside the range and for non-numbers it is the library's.
-    EXPECT_EQ (quorvex::fastExp2 (1100.0), std::exp2 (1100.0));
-    EXPECT_EQ (quorvex::fastExp2 (-1100.0), std::exp2 (-1100.0));
-    EXPECT_EQ (quorvex::fastExp2 (std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
-    EXPECT_TRUE (std::isnan (quorvex::fastExp2 (std::nan (""))));
+    EXPECT_EQ (quorvex::exp2InRange (0.0), 1.0); // no vibrato is exactly no change
+    EXPECT_TRUE (std::isnan (quorvex::exp2InRange (std::nan (""))));
 }
 
 TEST (FastMath, TanhViaExpMatchesTheLibrary)

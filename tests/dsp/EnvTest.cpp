@@ -65,6 +65,20 @@ ParamSnapshot snapshot (int model, float vcaMode, float a, float d, float s, flo
     return p;
 }
 
+// A voice's two envelopes as the block's settings step them.
+void applyEnvSettings (Env& amp, Env& mod, const quorvex::EnvSettings& s)
+{
+    amp.gate = s.gateMode;
+    amp.coefs = s.amp;
+    mod.gate = false;
+    mod.coefs = s.mod;
+}
+
+void setupVoiceEnvelopes (Env& amp, Env& mod, const ParamSnapshot& p, double rate)
+{
+    applyEnvSettings (amp, mod, quorvex::makeEnvSettings (p, rate));
+}
+
 constexpr double kOneSample = 1.0 / kRate;
 } // namespace
 
@@ -154,7 +168,7 @@ TEST (Env, SetupKeepsStateAndLevel)
     EXPECT_EQ (e.state, Env::kDecay);
     EXPECT_EQ (e.value, 0.37);
     EXPECT_EQ (e.sampleRate, 44100.0);
-    EXPECT_DOUBLE_EQ (e.sustain, 0.3);
+    EXPECT_DOUBLE_EQ (e.coefs.sustain, 0.3);
 }
 
 TEST (Env, NonFiniteLevelResetsToIdle)
@@ -178,7 +192,7 @@ TEST (Env, GateModeShapesAmpEnvelopeOnly)
     const auto s = quorvex::makeEnvSettings (snapshot (quorvex::kModel202, 1.0f, 7.0f, 5.0f, 10.0f, 10.0f), kRate);
     ASSERT_TRUE (s.gateMode);
     Env amp, mod;
-    quorvex::applyEnvSettings (amp, mod, s);
+    applyEnvSettings (amp, mod, s);
     EXPECT_TRUE (amp.gate);
     EXPECT_FALSE (mod.gate);
 
@@ -196,7 +210,7 @@ TEST (Env, GateModeShapesAmpEnvelopeOnly)
 
     // The modulation envelope keeps its ADSR.
     EXPECT_NEAR (measuredAttackTau (mod), 0.49 * 0.45, 2 * kOneSample);
-    EXPECT_DOUBLE_EQ (mod.sustain, 1.0);
+    EXPECT_DOUBLE_EQ (mod.coefs.sustain, 1.0);
 }
 
 TEST (Env, ModelDecayOverride)
@@ -224,7 +238,7 @@ TEST (Env, ModelDecayOverride)
     for (const auto& c : cases)
     {
         Env amp, mod;
-        quorvex::setupVoiceEnvelopes (amp, mod, snapshot (c.model, c.vcaMode, 3.0f, c.d, 0.0f, 2.0f), kRate);
+        setupVoiceEnvelopes (amp, mod, snapshot (c.model, c.vcaMode, 3.0f, c.d, 0.0f, 2.0f), kRate);
         EXPECT_NEAR (measuredFallTau (mod, Env::kDecay, 0.0), c.modTau, 0.001 * c.modTau + 2 * kOneSample)
             << "model " << c.model << " d " << c.d;
         EXPECT_NEAR (measuredFallTau (amp, Env::kDecay, 0.0), c.ampTau, 0.001 * c.ampTau + 2 * kOneSample)
@@ -250,7 +264,7 @@ TEST (Env, FastModAttackBelowFaderFiveHundredths)
     for (const auto& c : cases)
     {
         Env amp, mod;
-        quorvex::setupVoiceEnvelopes (amp, mod, snapshot (c.model, 0.0f, c.a, 5.0f, 0.0f, 2.0f), kRate);
+        setupVoiceEnvelopes (amp, mod, snapshot (c.model, 0.0f, c.a, 5.0f, 0.0f, 2.0f), kRate);
         EXPECT_NEAR (measuredAttackTau (mod), c.modTau, kOneSample) << "model " << c.model << " a " << c.a;
         EXPECT_NEAR (measuredAttackTau (amp), c.ampTau, kOneSample) << "model " << c.model << " a " << c.a;
     }
@@ -261,26 +275,11 @@ TEST (Env, ClosedSectionsOn303GiveGateAndDecayOnly)
     ParamSnapshot raw = snapshot (quorvex::kModel303, 0.0f, 6.0f, 10.0f, 8.0f, 9.0f); // sec_* all off
     const auto controls = quorvex::applySectionSwitches (raw);
     Env amp, mod;
-    quorvex::setupVoiceEnvelopes (amp, mod, controls.values, kRate);
+    setupVoiceEnvelopes (amp, mod, controls.values, kRate);
 
     EXPECT_TRUE (amp.gate); // closed VCA section
     EXPECT_NEAR (measuredAttackTau (mod), 0.0005, kOneSample); // attack forced to 0
-    EXPECT_EQ (mod.sustain, 0.0);
+    EXPECT_EQ (mod.coefs.sustain, 0.0);
     EXPECT_NEAR (measuredFallTau (mod, Env::kDecay, 0.0), 2.0, 0.005); // the real env_d
     EXPECT_NEAR (measuredFallTau (mod, Env::kRelease, 0.0), 0.0275, 2 * kOneSample); // release fader 1
-}
-
-TEST (Env, SettingsDoNotDisturbSoundingVoices)
-{
-    const auto s = quorvex::makeEnvSettings (snapshot (quorvex::kModel303, 0.0f, 2.0f, 4.0f, 5.0f, 3.0f), kRate);
-    Env amp, mod;
-    amp.state = Env::kRelease;
-    amp.value = 0.25;
-    mod.state = Env::kSustain;
-    mod.value = 0.6;
-    quorvex::applyEnvSettings (amp, mod, s);
-    EXPECT_EQ (amp.state, Env::kRelease);
-    EXPECT_EQ (amp.value, 0.25);
-    EXPECT_EQ (mod.state, Env::kSustain);
-    EXPECT_EQ (mod.value, 0.6);
 }

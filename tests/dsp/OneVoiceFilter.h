@@ -14,6 +14,7 @@ struct OneVoiceFilter : Lanes
     {
         const double in = x, live = 1.0;
         double out = 0.0;
+        Lanes::updateResonance (0, accentLevel, s);
         process (&in, &cutoff, &accentLevel, &live, &out, 1, s);
         return static_cast<float> (out);
     }
@@ -34,6 +35,7 @@ void expectLanesMatchOneVoiceFilters (Lanes& lanes, OneVoice (&alone)[4], const 
             cutoff[i] = 300.0 * (i + 1) + n;
             accent[i] = 0.25 * i;
         }
+        lanes.updateResonance (accent, live, 4, s);
         lanes.process (x, cutoff, accent, live, out, 4, s);
         for (int i = 0; i < 4; ++i)
         {

@@ -39,13 +39,48 @@ OscillatorSettings settingsFor (const Mix& m)
     return quorvex::makeOscillatorSettings (p, kRate);
 }
 
+// One sample of the settings' model from the oscillator's pieces, in the
+// order the voice engine runs them.
+float oscillatorSample (OscPhases& ph, const OscillatorSettings& s, double freq, double pulseWidth, double vibrato)
+{
+    const double t = ph.phase;
+    const double dt = quorvex::phaseIncrement (freq, vibrato, kRate);
+    const double invDt = 1.0 / dt;
+    const double rise = quorvex::polyBLEP (t, dt, invDt);
+    const double saw = quorvex::sawWave (t, rise);
+    double sum = saw * s.sawLevel;
+    if (s.pulseLevel != 0.0)
+    {
+        const double pulse = s.model == quorvex::kModel303
+                                 ? quorvex::pulseWave<quorvex::kModel303> (t, pulseWidth, rise, saw, dt, invDt, s)
+                             : s.model == quorvex::kModelVazarov
+                                 ? quorvex::pulseWave<quorvex::kModelVazarov> (t, pulseWidth, rise, saw, dt, invDt, s)
+                                 : quorvex::pulseWave<quorvex::kModel202> (t, pulseWidth, rise, saw, dt, invDt, s);
+        sum += pulse * s.pulseLevel;
+    }
+    auto mix = static_cast<float> (sum);
+    if (s.model == quorvex::kModelVazarov)
+    {
+        mix = static_cast<float> (static_cast<double> (mix) + quorvex::triangleWave (t) * s.triLevel);
+        if (s.driveOn)
+            mix = quorvex::driveOscillator (mix, s);
+    }
+    else if (s.subLevel != 0.0)
+    {
+        mix = static_cast<float> (static_cast<double> (mix) + quorvex::subWave (ph.subPhase, dt, invDt, s) * s.subLevel);
+    }
+    ph.phase = quorvex::advancePhase (t, dt);
+    ph.subPhase = quorvex::advancePhase (ph.subPhase, dt * s.subRatio);
+    return mix;
+}
+
 std::vector<float> render (const Mix& m, double freq, int samples, double pulseWidth = 0.5, double vibrato = 1.0)
 {
     const auto s = settingsFor (m);
     OscPhases ph;
     std::vector<float> out (static_cast<size_t> (samples));
     for (auto& x : out)
-        x = quorvex::stepOscillator (ph, s, freq, pulseWidth, vibrato, kRate);
+        x = oscillatorSample (ph, s, freq, pulseWidth, vibrato);
     return out;
 }
 
@@ -79,7 +114,7 @@ TEST (Oscillator, PolyBlepCorrectsTwoSamplesAroundTheStep)
         { 0.5, 0.01, 0.0 },  { 0.011, 0.01, 0.0 },   { 0.989, 0.01, 0.0 },
     };
     for (const auto& c : cases)
-        EXPECT_NEAR (quorvex::polyBLEP (c.t, c.dt), c.expected, 1e-12) << "t " << c.t;
+        EXPECT_NEAR (quorvex::polyBLEP (c.t, c.dt, 1.0 / c.dt), c.expected, 1e-12) << "t " << c.t;
 }
 
 TEST (Oscillator, MixIsExactlyZeroWithLevelsAtZero)
@@ -180,17 +215,15 @@ TEST (Oscillator, RendersCurrentPhaseThenAdvances)
     OscPhases ph;
     ph.phase = 0.3;
     ph.subPhase = 0.1; // below the 0.497 width, away from the edges: sub = +1
-    const float first = quorvex::stepOscillator (ph, s, 480.0, 0.5, 1.0, kRate);
+    const float first = oscillatorSample (ph, s, 480.0, 0.5, 1.0);
     EXPECT_EQ (first, 1.0f);
-    EXPECT_NEAR (ph.phaseInc, 0.01, 1e-15);
-    EXPECT_NEAR (ph.subInc, 0.0025, 1e-15);
     EXPECT_NEAR (ph.phase, 0.31, 1e-12);
     EXPECT_NEAR (ph.subPhase, 0.1025, 1e-12);
 
     // Wraps stay in [0, 1).
     ph.phase = 0.995;
     ph.subPhase = 0.999;
-    quorvex::stepOscillator (ph, s, 480.0, 0.5, 1.0, kRate);
+    oscillatorSample (ph, s, 480.0, 0.5, 1.0);
     EXPECT_NEAR (ph.phase, 0.005, 1e-12);
     EXPECT_NEAR (ph.subPhase, 0.0015, 1e-12);
 }

@@ -17,11 +17,11 @@ TEST (Distortion, VazarovOnlyAndScaledByAmount)
     EXPECT_TRUE (full.on);
     // bb_dist 10: tanh(9w) / 1.2.
     for (const float w : { 0.05f, 0.3f, -0.7f })
-        EXPECT_NEAR (applyDistortion (w, full), std::tanh (9.0f * w) / 1.2f, 1e-6f) << w;
+        EXPECT_NEAR (distort (w, full), std::tanh (9.0f * w) / 1.2f, 1e-6f) << w;
 
     p.bb_dist = 5.0f;
     const auto half = makeDistortionSettings (applySectionSwitches (p).values);
-    EXPECT_NEAR (applyDistortion (0.2f, half), std::tanh (1.0f) / 1.1f, 1e-6f);
+    EXPECT_NEAR (distort (0.2f, half), std::tanh (1.0f) / 1.1f, 1e-6f);
 
     p.bb_dist = 0.0f;
     EXPECT_FALSE (makeDistortionSettings (applySectionSwitches (p).values).on);
@@ -32,7 +32,6 @@ TEST (Distortion, VazarovOnlyAndScaledByAmount)
         p.model = static_cast<float> (model);
         const auto s = makeDistortionSettings (p); // even unswitched, other models stay clean
         EXPECT_FALSE (s.on);
-        EXPECT_EQ (applyDistortion (0.4f, s), 0.4f);
     }
 }
 

@@ -1,0 +1,273 @@
+#pragma once
+
+#include "Lanes.h"
+#include "Voice.h"
+
+namespace quorvex
+{
+// The per-sample state of up to N voices as lanes (structure of arrays),
+// copied in from the voices before a run of samples without events and back
+// after it. Each step is written for one lane with selections only, so a
+// loop over the lanes becomes vector code; one voice (mono) runs its lane
+// alone through the same functions. A lane whose voice does not sound keeps
+// its state and gives 0.
+//
+// Real-time only: the audio thread's working copy of the voices.
+template <int N>
+struct VoiceLanes
+{
+    // State, from and back to the voices.
+    double glideFreq[N] {}, targetFreq[N] {}, glideCoef[N] {};
+    double accentLevel[N] {}, accentTarget[N] {};
+    double timeSinceOn[N] {};
+    double phase[N] {}, subPhase[N] {};
+    double ampStage[N] {}, ampLevel[N] {}, modStage[N] {}, modLevel[N] {};
+    double vcaGain[N] {};
+    double held[N] {}; // 1 while a key or the step gate holds the voice
+    KeyFollow keyFollow[N];
+    CutoffStepper stepper[N];
+
+    // This sample, lane by lane.
+    double live[N] {};      // 1 when the voice sounds
+    double lfo[N] {};       // the faded LFO value
+    double vibrato[N] {};   // the LFO's frequency factor
+    double increment[N] {}; // the main phase's, and its reciprocal
+    double reciprocal[N] {};
+    double edge[N] {};      // polyBLEP at the main phase
+    double saw[N] {};
+    double mix[N] {};       // the oscillators
+    double keyFactor[N] {}; // key follow of the glide
+    double cutoff[N] {};    // Hz
+    double filtered[N] {};  // the filter's output
+    double output[N] {};    // after the VCA
+    double envShare[N] {};  // the voice's share of the normaliser
+    double nonFinite[N] {}; // 1: the VCA silenced a non-finite sample; clear the filter lane
+    double rendered[N] {};  // 1 once a sample of this run sounded
+
+    // Before a run: what the stages that do not run leave in place (no LFO
+    // reaching anything, no vibrato).
+    void startRun() noexcept
+    {
+        for (int i = 0; i < N; ++i)
+        {
+            lfo[i] = 0.0;
+            vibrato[i] = 1.0;
+        }
+    }
+
+    void load (int i, const Voice& v) noexcept
+    {
+        glideFreq[i] = v.glideFreq;
+        targetFreq[i] = v.targetFreq;
+        glideCoef[i] = v.glideCoef;
+        accentLevel[i] = v.accentLevel;
+        accentTarget[i] = static_cast<double> (v.accentTarget);
+        timeSinceOn[i] = v.timeSinceOn;
+        phase[i] = v.osc.phase;
+        subPhase[i] = v.osc.subPhase;
+        ampStage[i] = v.ampEnv.state;
+        ampLevel[i] = v.ampEnv.value;
+        modStage[i] = v.modEnv.state;
+        modLevel[i] = v.modEnv.value;
+        vcaGain[i] = v.vcaGain;
+        held[i] = v.active ? 1.0 : 0.0;
+        keyFollow[i] = v.keyFollow;
+        stepper[i] = v.stepper;
+        rendered[i] = 0.0;
+    }
+
+    // A lane without a voice in this run: it never sounds.
+    void leaveSilent (int i) noexcept
+    {
+        held[i] = 0.0;
+        ampStage[i] = kEnvIdle;
+        vcaGain[i] = 0.0;
+        rendered[i] = 0.0;
+    }
+
+    void store (int i, Voice& v, const CutoffSettings& cutoffSettings) const noexcept
+    {
+        v.glideFreq = glideFreq[i];
+        v.accentLevel = accentLevel[i];
+        v.timeSinceOn = timeSinceOn[i];
+        v.osc.phase = phase[i];
+        v.osc.subPhase = subPhase[i];
+        v.ampEnv.state = static_cast<int32_t> (ampStage[i]);
+        v.ampEnv.value = ampLevel[i];
+        v.modEnv.state = static_cast<int32_t> (modStage[i]);
+        v.modEnv.value = modLevel[i];
+        v.vcaGain = vcaGain[i];
+        v.keyFollow = keyFollow[i];
+        v.stepper = stepper[i];
+        // A stepper that is off forgets its value on every sample it sees.
+        if (! cutoffSettings.stepperOn && rendered[i] != 0.0)
+            v.stepper.heldCutoff = 0.0;
+    }
+
+    // Held, its envelope running, or its gain still fading.
+    bool sounds (int i) const noexcept { return held[i] != 0.0 || ampStage[i] != kEnvIdle || vcaGain[i] >= 1e-5; }
+
+    // Marks whether lane i sounds this sample, as a value (nested
+    // selections, so that the loop over lanes vectorises).
+    void findLive (int i) noexcept
+    {
+        const double fading = vcaGain[i] >= 1e-5 ? 1.0 : 0.0;
+        const double running = ampStage[i] != kEnvIdle ? 1.0 : fading;
+        live[i] = held[i] != 0.0 ? 1.0 : running;
+        rendered[i] = live[i] != 0.0 ? 1.0 : rendered[i];
+    }
+
+    // The sample's stages, in this order, each meant as a loop over the
+    // lanes of its own (small enough for the vector registers; the block's
+    // settings decide which stages run, so no loop branches on them). A
+    // quiet lane keeps its state; its mix and output are 0.
+
+    // The glide and the accent level one sample on.
+    double nextGlide (int i) const noexcept { return glideFreq[i] + (targetFreq[i] - glideFreq[i]) * glideCoef[i]; }
+    double nextAccent (int i) const noexcept
+    {
+        double accent = accentLevel[i];
+        stepAccent (accent, accentTarget[i]);
+        return accent;
+    }
+
+    // Neither the glide nor the accent moves any more (the same step gives
+    // the same value, sample after sample): what follows from them alone,
+    // the key follow and the filter's resonance, stays as it is.
+    bool settled (int i) const noexcept { return nextGlide (i) == glideFreq[i] && nextAccent (i) == accentLevel[i]; }
+
+    // Glide, accent and the voice's clock.
+    void stepGlide (int i, const VoiceBlockSettings& s) noexcept
+    {
+        const bool on = live[i] != 0.0;
+        const double glide = nextGlide (i);
+        const double accent = nextAccent (i);
+        const double time = timeSinceOn[i] + s.sampleInterval;
+        glideFreq[i] = on ? glide : glideFreq[i];
+        accentLevel[i] = on ? accent : accentLevel[i];
+        timeSinceOn[i] = on ? time : timeSinceOn[i];
+    }
+
+    // The faded LFO, while it reaches anything (else it stays 0). triangle
+    // is the shared LFO.
+    void stepLfo (int i, const VoiceBlockSettings& s, double triangle) noexcept
+    {
+        lfo[i] = fadedLfo (triangle, timeSinceOn[i], s.lfo);
+    }
+
+    // The vibrato's frequency factor, while it has depth (else it stays 1).
+    void stepVibrato (int i, const VoiceBlockSettings& s) noexcept { vibrato[i] = lfoVibratoRatio (lfo[i], s.lfo); }
+
+    // The main phase's increment and the saw; the mix so far.
+    void stepSaw (int i, const VoiceBlockSettings& s) noexcept
+    {
+        const double t = phase[i];
+        const double dt = phaseIncrement (glideFreq[i], vibrato[i], s.sampleRate);
+        const double invDt = 1.0 / dt;
+        const double rise = polyBLEP (t, dt, invDt);
+        const double sw = sawWave (t, rise);
+        increment[i] = dt;
+        reciprocal[i] = invDt;
+        edge[i] = rise;
+        saw[i] = sw;
+        mix[i] = sw * s.osc.sawLevel;
+    }
+
+    // The pulse, while heard. Reads the modulation envelope before it steps:
+    // the previous sample's level.
+    template <int model>
+    void addPulse (int i, const VoiceBlockSettings& s) noexcept
+    {
+        const double width = lfoPulseWidth (lfo[i], modLevel[i], s.lfo);
+        mix[i] += pulseWave<model> (phase[i], width, edge[i], saw[i], increment[i], reciprocal[i], s.osc) *
+                  s.osc.pulseLevel;
+    }
+
+    // The mix so far in single precision, as the mixer keeps it.
+    void roundMix (int i) noexcept { mix[i] = static_cast<double> (static_cast<float> (mix[i])); }
+
+    // "Vazarov": the triangle.
+    void addTriangle (int i, const VoiceBlockSettings& s) noexcept
+    {
+        mix[i] = static_cast<double> (static_cast<float> (mix[i] + triangleWave (phase[i]) * s.osc.triLevel));
+    }
+
+    // The "Vazarov" drive, while on.
+    void driveVoice (int i, const VoiceBlockSettings& s) noexcept
+    {
+        mix[i] = static_cast<double> (driveOscillator (static_cast<float> (mix[i]), s.osc));
+    }
+
+    // The sub, while heard (not on "Vazarov").
+    void addSub (int i, const VoiceBlockSettings& s) noexcept
+    {
+        const double sub = subWave (subPhase[i], increment[i], reciprocal[i], s.osc);
+        mix[i] = static_cast<double> (static_cast<float> (mix[i] + sub * s.osc.subLevel));
+    }
+
+    // Both phases move on; a quiet lane's stay and its mix is 0.
+    void advancePhases (int i, const VoiceBlockSettings& s) noexcept
+    {
+        const bool on = live[i] != 0.0;
+        const double next = advancePhase (phase[i], increment[i]);
+        const double nextSub = advancePhase (subPhase[i], increment[i] * s.osc.subRatio);
+        phase[i] = on ? next : phase[i];
+        subPhase[i] = on ? nextSub : subPhase[i];
+        mix[i] = on ? mix[i] : 0.0;
+    }
+
+    void stepEnvelopes (int i, const VoiceBlockSettings& s) noexcept
+    {
+        const bool on = live[i] != 0.0;
+        double modStageNow = modStage[i], modNow = modLevel[i];
+        stepEnvelope (modStageNow, modNow, s.env.mod);
+        double ampStageNow = ampStage[i], ampNow = ampLevel[i];
+        stepEnvelope (ampStageNow, ampNow, s.env.amp);
+        modStage[i] = on ? modStageNow : modStage[i];
+        modLevel[i] = on ? modNow : modLevel[i];
+        ampStage[i] = on ? ampStageNow : ampStage[i];
+        ampLevel[i] = on ? ampNow : ampLevel[i];
+    }
+
+    // Key follow of the lane's glide; a scalar step, as the power is
+    // recomputed only when the glide or the control moved.
+    void findKeyFactor (int i, const CutoffSettings& s) noexcept { keyFactor[i] = keyFollow[i] (glideFreq[i], s.keyFollow); }
+
+    // The lane's cutoff with the stepper off. After the envelopes and findKeyFactor.
+    void stepCutoff (int i, const CutoffSettings& s, double cutoffSmoothed) noexcept
+    {
+        const double c = voiceCutoff (s, cutoffSmoothed, lfo[i], modLevel[i], accentLevel[i], keyFactor[i]);
+        cutoff[i] = live[i] != 0.0 ? c : 1000.0; // a quiet lane's filter only needs a value in range
+    }
+
+    // The lane's cutoff through the "Vazarov" stepper (a scalar step: it
+    // holds, or takes a logarithm and a power). Only for a lane that sounds.
+    void stepSteppedCutoff (int i, const CutoffSettings& s, double cutoffSmoothed) noexcept
+    {
+        cutoff[i] = stepper[i].process (
+            [&] {
+                findKeyFactor (i, s);
+                return voiceCutoff (s, cutoffSmoothed, lfo[i], modLevel[i], accentLevel[i], keyFactor[i]);
+            },
+            s);
+    }
+
+    // The "Vazarov" distortion after the filter, while on.
+    void distortVoice (int i, const VoiceBlockSettings& s) noexcept
+    {
+        filtered[i] = static_cast<double> (distort (static_cast<float> (filtered[i]), s.distortion));
+    }
+
+    // The sample's end: the VCA.
+    void finishVoice (int i, const VoiceBlockSettings& s) noexcept
+    {
+        const bool on = live[i] != 0.0;
+        double gain = vcaGain[i];
+        const VcaOutput out = stepVca (gain, static_cast<float> (filtered[i]), accentLevel[i], ampLevel[i], s.vca);
+        vcaGain[i] = on ? gain : vcaGain[i];
+        output[i] = on ? static_cast<double> (out.output) : 0.0;
+        nonFinite[i] = on ? out.nonFinite : 0.0;
+        envShare[i] = on ? normaliserLevel (ampLevel[i]) : 0.0;
+    }
+};
+} // namespace quorvex
