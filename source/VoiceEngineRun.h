@@ -18,7 +18,7 @@ void VoiceEngine::renderRun (int start, int end, bool gritHeard, float* left, fl
     for (int n = 0; n < kVoiceLanes; ++n)
     {
         if (n < voicesInRun)
-            lanes.load (n, voices[static_cast<size_t> (n)]);
+            lanes.load (n, voices[static_cast<size_t> (n)], s.env);
         else
             lanes.leaveSilent (n);
     }
@@ -97,6 +97,9 @@ void VoiceEngine::renderRun (int start, int end, bool gritHeard, float* left, fl
                 eachLane ([&] (int n) { lanes.addSub (n, s); });
             eachLane ([&] (int n) { lanes.advancePhases (n, s); });
             eachLane ([&] (int n) { lanes.stepEnvelopes (n, s); });
+            for (int n = 0; n < voicesInRun; ++n)
+                if (lanes.stageEnds[n] != 0.0)
+                    lanes.endStages (n, s);
 
             // Key follow, resonance and the stepper are scalar steps, for
             // the lanes that sound.

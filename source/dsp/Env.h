@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "CalibrationTables.h"
 #include "Lanes.h"
@@ -80,44 +81,91 @@ inline constexpr std::int32_t kEnvDecay = 2;
 inline constexpr std::int32_t kEnvSustain = 3;
 inline constexpr std::int32_t kEnvRelease = 4;
 
-// One sample of an exponential ADSR held as (stage, level); returns the new
-// level. The attack aims above 1 so it arrives in finite time; a non-finite
-// level restarts from silence. Written with selections only, so a loop over
-// the voices' lanes (State a double there) becomes vector code.
+// What an envelope's level does while a stage lasts: it moves toward
+// `target` by `coef` each sample, and the stage ends on the sample the moved
+// level reaches `above` (the attack, at 1), falls below `below` (the
+// release, under 1e-5) or comes within `settle` of the sustain level (the
+// decay). In the sustain stage the level is the held level: any other level
+// ends the rule at once (above and below enclose just that level). Idle
+// never moves and never ends.
+struct EnvRule
+{
+    double target = 0.0;
+    double coef = 0.0;
+    double above = std::numeric_limits<double>::infinity();
+    double below = -std::numeric_limits<double>::infinity();
+    double settle = 0.0;
+};
+
+inline EnvRule envRule (std::int32_t stage, const EnvCoefs& c) noexcept
+{
+    EnvRule r;
+    switch (stage)
+    {
+        case kEnvAttack:
+            r.target = 1.02; // aims above 1, so it arrives in finite time
+            r.coef = c.attackCoef;
+            r.above = 1.0;
+            break;
+        case kEnvDecay:
+            r.target = c.sustain;
+            r.coef = c.decayCoef;
+            r.settle = c.settleBand;
+            break;
+        case kEnvSustain:
+            r.above = std::nextafter (c.heldLevel, std::numeric_limits<double>::infinity());
+            r.below = c.heldLevel;
+            break;
+        case kEnvRelease:
+            r.coef = c.releaseCoef;
+            r.below = 1e-5;
+            break;
+        default:
+            break;
+    }
+    return r;
+}
+
+// The level one sample on by a stage's rule, before the stage's end is
+// looked at.
+inline double moveByRule (double level, const EnvRule& r) noexcept
+{
+    return level + (r.target - level) * r.coef;
+}
+
+// One whole sample of an exponential ADSR held as (stage, level): the level
+// moves by its stage's rule and the stage ends where the rule says; returns
+// the new level. A non-finite level restarts from silence.
 template <class State>
 inline double stepEnvelope (State& state, double& value, const EnvCoefs& c) noexcept
 {
-    // Every outcome is computed, then chosen by the stage, one selection at
-    // a time: the compiler turns each into a vector blend (a chain on the
-    // stage inside one expression it would merge into a branchy switch).
-    const bool finite = isFiniteValue (value);
-    const double v = finite ? value : 0.0;
-    const State stage = finite ? state : State (kEnvIdle);
-    const bool attack = stage == kEnvAttack;
-    const bool decay = stage == kEnvDecay;
-    const bool sustain = stage == kEnvSustain;
-    const bool release = stage == kEnvRelease;
-
-    // Idle moves by a zero step: the level stays.
-    const double decayTarget = decay ? c.sustain : 0.0;
-    const double target = attack ? 1.02 : decayTarget;
-    const double releaseCoef = release ? c.releaseCoef : 0.0;
-    const double decayCoef = decay ? c.decayCoef : releaseCoef;
-    const double coef = attack ? c.attackCoef : decayCoef;
-    const double moved = v + (target - v) * coef;
-
-    const double attacked = moved >= 1.0 ? 1.0 : moved;
-    const State afterAttack = moved >= 1.0 ? State (kEnvDecay) : stage;
-    const State afterDecay = std::abs (moved - c.sustain) < c.settleBand ? State (kEnvSustain) : stage;
-    const double released = moved < 1e-5 ? 0.0 : moved;
-    const State afterRelease = moved < 1e-5 ? State (kEnvIdle) : stage;
-
-    const double releaseValue = release ? released : moved;
-    const double sustainValue = sustain ? c.heldLevel : releaseValue;
-    value = attack ? attacked : sustainValue;
-    const State releaseState = release ? afterRelease : stage;
-    const State decayState = decay ? afterDecay : releaseState;
-    state = attack ? afterAttack : decayState;
+    if (! isFiniteValue (value))
+    {
+        value = 0.0;
+        state = State (kEnvIdle);
+    }
+    const auto stage = static_cast<std::int32_t> (state);
+    const double moved = moveByRule (value, envRule (stage, c));
+    switch (stage)
+    {
+        case kEnvAttack:
+            value = moved >= 1.0 ? 1.0 : moved;
+            state = moved >= 1.0 ? State (kEnvDecay) : state;
+            break;
+        case kEnvDecay:
+            value = moved;
+            state = std::abs (moved - c.sustain) < c.settleBand ? State (kEnvSustain) : state;
+            break;
+        case kEnvSustain:
+            value = c.heldLevel;
+            break;
+        case kEnvRelease:
+            value = moved < 1e-5 ? 0.0 : moved;
+            state = moved < 1e-5 ? State (kEnvIdle) : state;
+            break;
+        default:
+            break;
+    }
     return value;
 }
 

@@ -5,6 +5,40 @@
 
 namespace quorvex
 {
+// One envelope of every lane: stage, level and the rule of the stage.
+template <int N>
+struct EnvelopeLanes
+{
+    double stage[N] {}, level[N] {};
+    double target[N] {}, coef[N] {}, above[N] {}, below[N] {}, settle[N] {};
+
+    // After the stage changed (or the block's coefficients did).
+    void setRule (int i, const EnvCoefs& c) noexcept
+    {
+        const EnvRule r = envRule (static_cast<int32_t> (stage[i]), c);
+        target[i] = r.target;
+        coef[i] = r.coef;
+        above[i] = r.above;
+        below[i] = r.below;
+        settle[i] = r.settle;
+    }
+
+    // The lane's level one sample on by its rule; returns 1 when the stage
+    // ends on this sample or the level is not a number (the whole step then
+    // takes the sample), else 0. One value per condition, added: the
+    // compiler keeps each a single vector comparison.
+    double move (int i, double sustain, double& moved) const noexcept
+    {
+        const EnvRule r { target[i], coef[i], above[i], below[i], settle[i] };
+        moved = moveByRule (level[i], r);
+        const double reached = moved >= r.above ? 1.0 : 0.0;
+        const double fell = moved < r.below ? 1.0 : 0.0;
+        const double settled = std::abs (moved - sustain) < r.settle ? 1.0 : 0.0;
+        const double broken = isFiniteValue (moved) ? 0.0 : 1.0;
+        return reached + fell + settled + broken;
+    }
+};
+
 // The per-sample state of up to N voices as lanes (structure of arrays),
 // copied in from the voices before a run of samples without events and back
 // after it. Each step is written for one lane with selections only, so a
@@ -21,7 +55,7 @@ struct VoiceLanes
     double accentLevel[N] {}, accentTarget[N] {};
     double timeSinceOn[N] {};
     double phase[N] {}, subPhase[N] {};
-    double ampStage[N] {}, ampLevel[N] {}, modStage[N] {}, modLevel[N] {};
+    EnvelopeLanes<N> amp, mod;
     double vcaGain[N] {};
     double held[N] {}; // 1 while a key or the step gate holds the voice
     KeyFollow keyFollow[N];
@@ -43,6 +77,7 @@ struct VoiceLanes
     double envShare[N] {};  // the voice's share of the normaliser
     double nonFinite[N] {}; // 1: the VCA silenced a non-finite sample; clear the filter lane
     double rendered[N] {};  // 1 once a sample of this run sounded
+    double stageEnds[N] {}; // 1: an envelope's stage ends on this sample
 
     // Before a run: what the stages that do not run leave in place (no LFO
     // reaching anything, no vibrato).
@@ -55,7 +90,7 @@ struct VoiceLanes
         }
     }
 
-    void load (int i, const Voice& v) noexcept
+    void load (int i, const Voice& v, const EnvSettings& env) noexcept
     {
         glideFreq[i] = v.glideFreq;
         targetFreq[i] = v.targetFreq;
@@ -65,10 +100,12 @@ struct VoiceLanes
         timeSinceOn[i] = v.timeSinceOn;
         phase[i] = v.osc.phase;
         subPhase[i] = v.osc.subPhase;
-        ampStage[i] = v.ampEnv.state;
-        ampLevel[i] = v.ampEnv.value;
-        modStage[i] = v.modEnv.state;
-        modLevel[i] = v.modEnv.value;
+        amp.stage[i] = v.ampEnv.state;
+        amp.level[i] = v.ampEnv.value;
+        amp.setRule (i, env.amp);
+        mod.stage[i] = v.modEnv.state;
+        mod.level[i] = v.modEnv.value;
+        mod.setRule (i, env.mod);
         vcaGain[i] = v.vcaGain;
         held[i] = v.active ? 1.0 : 0.0;
         keyFollow[i] = v.keyFollow;
@@ -80,7 +117,10 @@ struct VoiceLanes
     void leaveSilent (int i) noexcept
     {
         held[i] = 0.0;
-        ampStage[i] = kEnvIdle;
+        amp.stage[i] = kEnvIdle;
+        amp.setRule (i, EnvCoefs {});
+        mod.stage[i] = kEnvIdle;
+        mod.setRule (i, EnvCoefs {});
         vcaGain[i] = 0.0;
         rendered[i] = 0.0;
     }
@@ -92,10 +132,10 @@ struct VoiceLanes
         v.timeSinceOn = timeSinceOn[i];
         v.osc.phase = phase[i];
         v.osc.subPhase = subPhase[i];
-        v.ampEnv.state = static_cast<int32_t> (ampStage[i]);
-        v.ampEnv.value = ampLevel[i];
-        v.modEnv.state = static_cast<int32_t> (modStage[i]);
-        v.modEnv.value = modLevel[i];
+        v.ampEnv.state = static_cast<int32_t> (amp.stage[i]);
+        v.ampEnv.value = amp.level[i];
+        v.modEnv.state = static_cast<int32_t> (mod.stage[i]);
+        v.modEnv.value = mod.level[i];
         v.vcaGain = vcaGain[i];
         v.keyFollow = keyFollow[i];
         v.stepper = stepper[i];
@@ -105,14 +145,14 @@ struct VoiceLanes
     }
 
     // Held, its envelope running, or its gain still fading.
-    bool sounds (int i) const noexcept { return held[i] != 0.0 || ampStage[i] != kEnvIdle || vcaGain[i] >= 1e-5; }
+    bool sounds (int i) const noexcept { return held[i] != 0.0 || amp.stage[i] != kEnvIdle || vcaGain[i] >= 1e-5; }
 
     // Marks whether lane i sounds this sample, as a value (nested
     // selections, so that the loop over lanes vectorises).
     void findLive (int i) noexcept
     {
         const double fading = vcaGain[i] >= 1e-5 ? 1.0 : 0.0;
-        const double running = ampStage[i] != kEnvIdle ? 1.0 : fading;
+        const double running = amp.stage[i] != kEnvIdle ? 1.0 : fading;
         live[i] = held[i] != 0.0 ? 1.0 : running;
         rendered[i] = live[i] != 0.0 ? 1.0 : rendered[i];
     }
@@ -178,7 +218,7 @@ struct VoiceLanes
     template <int model>
     void addPulse (int i, const VoiceBlockSettings& s) noexcept
     {
-        const double width = lfoPulseWidth (lfo[i], modLevel[i], s.lfo);
+        const double width = lfoPulseWidth (lfo[i], mod.level[i], s.lfo);
         mix[i] += pulseWave<model> (phase[i], width, edge[i], saw[i], increment[i], reciprocal[i], s.osc) *
                   s.osc.pulseLevel;
     }
@@ -216,17 +256,26 @@ struct VoiceLanes
         mix[i] = on ? mix[i] : 0.0;
     }
 
+    // Both envelopes by their stages' rules; a lane whose stage ends on
+    // this sample keeps its levels for endStages.
     void stepEnvelopes (int i, const VoiceBlockSettings& s) noexcept
     {
-        const bool on = live[i] != 0.0;
-        double modStageNow = modStage[i], modNow = modLevel[i];
-        stepEnvelope (modStageNow, modNow, s.env.mod);
-        double ampStageNow = ampStage[i], ampNow = ampLevel[i];
-        stepEnvelope (ampStageNow, ampNow, s.env.amp);
-        modStage[i] = on ? modStageNow : modStage[i];
-        modLevel[i] = on ? modNow : modLevel[i];
-        ampStage[i] = on ? ampStageNow : ampStage[i];
-        ampLevel[i] = on ? ampNow : ampLevel[i];
+        double ampMoved = 0.0, modMoved = 0.0;
+        const double ends = amp.move (i, s.env.amp.sustain, ampMoved) + mod.move (i, s.env.mod.sustain, modMoved);
+        const double keep = live[i] != 0.0 ? ends : 1.0;
+        amp.level[i] = keep == 0.0 ? ampMoved : amp.level[i];
+        mod.level[i] = keep == 0.0 ? modMoved : mod.level[i];
+        stageEnds[i] = live[i] != 0.0 ? ends : 0.0;
+    }
+
+    // The whole envelope step for a lane whose stage ends (a scalar step,
+    // a few times per note), and the new stages' rules.
+    void endStages (int i, const VoiceBlockSettings& s) noexcept
+    {
+        stepEnvelope (amp.stage[i], amp.level[i], s.env.amp);
+        amp.setRule (i, s.env.amp);
+        stepEnvelope (mod.stage[i], mod.level[i], s.env.mod);
+        mod.setRule (i, s.env.mod);
     }
 
     // Key follow of the lane's glide; a scalar step, as the power is
@@ -236,7 +285,7 @@ struct VoiceLanes
     // The lane's cutoff with the stepper off. After the envelopes and findKeyFactor.
     void stepCutoff (int i, const CutoffSettings& s, double cutoffSmoothed) noexcept
     {
-        const double c = voiceCutoff (s, cutoffSmoothed, lfo[i], modLevel[i], accentLevel[i], keyFactor[i]);
+        const double c = voiceCutoff (s, cutoffSmoothed, lfo[i], mod.level[i], accentLevel[i], keyFactor[i]);
         cutoff[i] = live[i] != 0.0 ? c : 1000.0; // a quiet lane's filter only needs a value in range
     }
 
@@ -247,7 +296,7 @@ struct VoiceLanes
         cutoff[i] = stepper[i].process (
             [&] {
                 findKeyFactor (i, s);
-                return voiceCutoff (s, cutoffSmoothed, lfo[i], modLevel[i], accentLevel[i], keyFactor[i]);
+                return voiceCutoff (s, cutoffSmoothed, lfo[i], mod.level[i], accentLevel[i], keyFactor[i]);
             },
             s);
     }
@@ -263,11 +312,11 @@ struct VoiceLanes
     {
         const bool on = live[i] != 0.0;
         double gain = vcaGain[i];
-        const VcaOutput out = stepVca (gain, static_cast<float> (filtered[i]), accentLevel[i], ampLevel[i], s.vca);
+        const VcaOutput out = stepVca (gain, static_cast<float> (filtered[i]), accentLevel[i], amp.level[i], s.vca);
         vcaGain[i] = on ? gain : vcaGain[i];
         output[i] = on ? static_cast<double> (out.output) : 0.0;
         nonFinite[i] = on ? out.nonFinite : 0.0;
-        envShare[i] = on ? normaliserLevel (ampLevel[i]) : 0.0;
+        envShare[i] = on ? normaliserLevel (amp.level[i]) : 0.0;
     }
 };
 } // namespace quorvex
