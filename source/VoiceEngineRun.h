@@ -40,6 +40,12 @@ void VoiceEngine::renderRun (int start, int end, bool gritHeard, float* left, fl
         for (int n = 0; n < kVoiceLanes; ++n)
             stage (n);
     };
+    // Whether a lane that runs carries a mark (a stage's end, a non-finite
+    // sample).
+    const auto marked = [&] (const double (&marks)[kVoiceLanes]) {
+        return oneVoice ? marks[0] != 0.0 : anyLane (marks);
+    };
+    const int lanesRun = oneVoice ? 1 : kVoiceLanes;
     const bool vibrato = s.lfo.vibratoDepth != 0.0;
     const bool pulse = s.osc.pulseLevel != 0.0;
     const bool sub = model != kModelVazarov && s.osc.subLevel != 0.0;
@@ -97,9 +103,10 @@ void VoiceEngine::renderRun (int start, int end, bool gritHeard, float* left, fl
                 eachLane ([&] (int n) { lanes.addSub (n, s); });
             eachLane ([&] (int n) { lanes.advancePhases (n, s); });
             eachLane ([&] (int n) { lanes.stepEnvelopes (n, s); });
-            for (int n = 0; n < voicesInRun; ++n)
-                if (lanes.stageEnds[n] != 0.0)
-                    lanes.endStages (n, s);
+            if (marked (lanes.stageEnds))
+                for (int n = 0; n < voicesInRun; ++n)
+                    if (lanes.stageEnds[n] != 0.0)
+                        lanes.endStages (n, s);
 
             // Key follow, resonance and the stepper are scalar steps, for
             // the lanes that sound.
@@ -148,15 +155,21 @@ void VoiceEngine::renderRun (int start, int end, bool gritHeard, float* left, fl
                 eachLane ([&] (int n) { lanes.distortVoice (n, s); });
             eachLane ([&] (int n) { lanes.finishVoice (n, s); });
 
-            // In voice order, as a quiet lane adds exactly nothing; a voice
-            // the VCA found non-finite clears its filter lane.
-            for (int n = 0; n < voicesInRun; ++n)
+            // A voice the VCA found non-finite clears its filter lane.
+            if (marked (lanes.nonFinite))
             {
-                if (lanes.nonFinite[n] != 0.0)
+                for (int n = 0; n < voicesInRun; ++n)
                 {
-                    ladders.clear (n);
-                    lowpasses.clearLowpass (n);
+                    if (lanes.nonFinite[n] != 0.0)
+                    {
+                        ladders.clear (n);
+                        lowpasses.clearLowpass (n);
+                    }
                 }
+            }
+            // In voice order; a quiet lane adds exactly nothing.
+            for (int n = 0; n < lanesRun; ++n)
+            {
                 voiceSum += static_cast<float> (lanes.output[n]);
                 envSum += lanes.envShare[n];
             }

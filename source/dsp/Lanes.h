@@ -6,6 +6,9 @@
 // engine's sample loop is compiled per instruction set, so these loops use
 // SSE2, AVX2 or AVX-512 lanes as the processor allows.
 
+#include <cstdint>
+#include <cstring>
+
 namespace quorvex
 {
 // Six voices, padded to a whole AVX-512 vector (two AVX2 vectors).
@@ -15,6 +18,21 @@ inline constexpr int kVoiceLanes = 8;
 // (the reference-returning library versions keep it from doing so).
 inline double lesser (double a, double b) noexcept { return b < a ? b : a; }
 inline double greater (double a, double b) noexcept { return a < b ? b : a; }
+
+// Whether any of the lanes' marks (0 or a positive count) is set: one test
+// for all lanes, as an or over their bits, which vectorises.
+template <int N>
+inline bool anyLane (const double (&marks)[N]) noexcept
+{
+    uint64_t any = 0;
+    for (int i = 0; i < N; ++i)
+    {
+        uint64_t bits;
+        std::memcpy (&bits, &marks[i], sizeof bits);
+        any |= bits;
+    }
+    return any != 0;
+}
 
 // False for infinities and NaN, without a library call.
 inline bool isFiniteValue (double x) noexcept { return x - x == 0.0; }

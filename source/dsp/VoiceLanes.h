@@ -121,6 +121,8 @@ struct VoiceLanes
         amp.setRule (i, EnvCoefs {});
         mod.stage[i] = kEnvIdle;
         mod.setRule (i, EnvCoefs {});
+        // A run of one voice steps lane 0 alone: the others add nothing.
+        output[i] = envShare[i] = nonFinite[i] = stageEnds[i] = 0.0;
         vcaGain[i] = 0.0;
         rendered[i] = 0.0;
     }
