@@ -75,6 +75,11 @@ void VoiceEngine::renderRun (int start, int end, bool gritHeard, float* left, fl
             }
         }
     }
+    // Without vibrato either, the pitch holds: so do the phase increments.
+    const bool steadyPitch = settled && ! vibrato;
+    if (steadyPitch)
+        for (int n = 0; n < voicesInRun; ++n)
+            lanes.findIncrement (n, s);
 
     for (int i = start; i < end; ++i)
     {
@@ -91,6 +96,8 @@ void VoiceEngine::renderRun (int start, int end, bool gritHeard, float* left, fl
                 eachLane ([&] (int n) { lanes.stepLfo (n, s, triangle); });
             if (vibrato)
                 eachLane ([&] (int n) { lanes.stepVibrato (n, s); });
+            if (! steadyPitch)
+                eachLane ([&] (int n) { lanes.findIncrement (n, s); });
             eachLane ([&] (int n) { lanes.stepSaw (n, s); });
             if (pulse)
                 eachLane ([&] (int n) { lanes.template addPulse<model> (n, s); });

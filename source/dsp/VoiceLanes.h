@@ -200,16 +200,20 @@ struct VoiceLanes
     // The vibrato's frequency factor, while it has depth (else it stays 1).
     void stepVibrato (int i, const VoiceBlockSettings& s) noexcept { vibrato[i] = lfoVibratoRatio (lfo[i], s.lfo); }
 
-    // The main phase's increment and the saw; the mix so far.
+    // The main phase's increment and its reciprocal, from the glide and the
+    // vibrato: per sample while either moves, else once per run.
+    void findIncrement (int i, const VoiceBlockSettings& s) noexcept
+    {
+        increment[i] = phaseIncrement (glideFreq[i], vibrato[i], s.sampleRate);
+        reciprocal[i] = 1.0 / increment[i];
+    }
+
+    // The saw at the main phase; the mix so far.
     void stepSaw (int i, const VoiceBlockSettings& s) noexcept
     {
         const double t = phase[i];
-        const double dt = phaseIncrement (glideFreq[i], vibrato[i], s.sampleRate);
-        const double invDt = 1.0 / dt;
-        const double rise = polyBLEP (t, dt, invDt);
+        const double rise = polyBLEP (t, increment[i], reciprocal[i]);
         const double sw = sawWave (t, rise);
-        increment[i] = dt;
-        reciprocal[i] = invDt;
         edge[i] = rise;
         saw[i] = sw;
         mix[i] = sw * s.osc.sawLevel;
