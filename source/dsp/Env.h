@@ -84,10 +84,11 @@ inline constexpr std::int32_t kEnvRelease = 4;
 // What an envelope's level does while a stage lasts: it moves toward
 // `target` by `coef` each sample, and the stage ends on the sample the moved
 // level reaches `above` (the attack, at 1), falls below `below` (the
-// release, under 1e-5) or comes within `settle` of the sustain level (the
-// decay). In the sustain stage the level is the held level: any other level
-// ends the rule at once (above and below enclose just that level). Idle
-// never moves and never ends.
+// release, under 1e-5), comes within `settle` of the sustain level (the
+// decay) or strays more than `tolerance` from `held` (the sustain stage
+// holds its level exactly: any other level ends the rule at once). Idle
+// never moves and never ends. (Thresholds are normal numbers or infinite:
+// the audio thread flushes denormals to zero.)
 struct EnvRule
 {
     double target = 0.0;
@@ -95,6 +96,8 @@ struct EnvRule
     double above = std::numeric_limits<double>::infinity();
     double below = -std::numeric_limits<double>::infinity();
     double settle = 0.0;
+    double held = 0.0;
+    double tolerance = std::numeric_limits<double>::infinity();
 };
 
 inline EnvRule envRule (std::int32_t stage, const EnvCoefs& c) noexcept
@@ -113,8 +116,8 @@ inline EnvRule envRule (std::int32_t stage, const EnvCoefs& c) noexcept
             r.settle = c.settleBand;
             break;
         case kEnvSustain:
-            r.above = std::nextafter (c.heldLevel, std::numeric_limits<double>::infinity());
-            r.below = c.heldLevel;
+            r.held = c.heldLevel;
+            r.tolerance = 0.0;
             break;
         case kEnvRelease:
             r.coef = c.releaseCoef;

@@ -10,7 +10,7 @@ template <int N>
 struct EnvelopeLanes
 {
     double stage[N] {}, level[N] {};
-    double target[N] {}, coef[N] {}, above[N] {}, below[N] {}, settle[N] {};
+    double target[N] {}, coef[N] {}, above[N] {}, below[N] {}, settle[N] {}, heldLevel[N] {}, tolerance[N] {};
 
     // After the stage changed (or the block's coefficients did).
     void setRule (int i, const EnvCoefs& c) noexcept
@@ -21,6 +21,8 @@ struct EnvelopeLanes
         above[i] = r.above;
         below[i] = r.below;
         settle[i] = r.settle;
+        heldLevel[i] = r.held;
+        tolerance[i] = r.tolerance;
     }
 
     // The lane's level one sample on by its rule; returns 1 when the stage
@@ -29,13 +31,14 @@ struct EnvelopeLanes
     // compiler keeps each a single vector comparison.
     double move (int i, double sustain, double& moved) const noexcept
     {
-        const EnvRule r { target[i], coef[i], above[i], below[i], settle[i] };
+        const EnvRule r { target[i], coef[i], above[i], below[i], settle[i], heldLevel[i], tolerance[i] };
         moved = moveByRule (level[i], r);
         const double reached = moved >= r.above ? 1.0 : 0.0;
         const double fell = moved < r.below ? 1.0 : 0.0;
         const double settled = std::abs (moved - sustain) < r.settle ? 1.0 : 0.0;
+        const double strayed = std::abs (moved - r.held) > r.tolerance ? 1.0 : 0.0;
         const double broken = isFiniteValue (moved) ? 0.0 : 1.0;
-        return reached + fell + settled + broken;
+        return reached + fell + settled + strayed + broken;
     }
 };
 
