@@ -90,7 +90,6 @@ void VoiceEngine::renderRun (int start, int end, bool gritHeard, float* left, fl
         double envSum = 0.0;
         if (voicesInRun > 1 || (oneVoice && lanes.sounds (0)))
         {
-            eachLane ([&] (int n) { lanes.findLive (n); });
             eachLane ([&] (int n) { lanes.stepGlide (n, s); });
             if (s.lfoHeard)
                 eachLane ([&] (int n) { lanes.stepLfo (n, s, triangle); });
@@ -130,9 +129,11 @@ void VoiceEngine::renderRun (int start, int end, bool gritHeard, float* left, fl
             }
             if (s.cutoff.stepperOn)
             {
-                for (int n = 0; n < voicesInRun; ++n)
-                    if (lanes.live[n] != 0.0)
-                        lanes.stepSteppedCutoff (n, s.cutoff, cutoffSmoothed);
+                eachLane ([&] (int n) { lanes.countHold (n, s.cutoff); });
+                if (marked (lanes.requantise))
+                    for (int n = 0; n < voicesInRun; ++n)
+                        if (lanes.requantise[n] != 0.0)
+                            lanes.requantiseCutoff (n, s.cutoff, cutoffSmoothed);
             }
             else
             {

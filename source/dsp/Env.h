@@ -86,9 +86,10 @@ inline constexpr std::int32_t kEnvRelease = 4;
 // level reaches `above` (the attack, at 1), falls below `below` (the
 // release, under 1e-5), comes within `settle` of the sustain level (the
 // decay) or strays more than `tolerance` from `held` (the sustain stage
-// holds its level exactly: any other level ends the rule at once). Idle
-// never moves and never ends. (Thresholds are normal numbers or infinite:
-// the audio thread flushes denormals to zero.)
+// holds its level exactly: any other level ends the rule at once; in the
+// other stages only a level that is not a finite number strays that far).
+// Idle never moves. (Thresholds are normal numbers or infinite: the audio
+// thread flushes denormals to zero.)
 struct EnvRule
 {
     double target = 0.0;
@@ -97,7 +98,7 @@ struct EnvRule
     double below = -std::numeric_limits<double>::infinity();
     double settle = 0.0;
     double held = 0.0;
-    double tolerance = std::numeric_limits<double>::infinity();
+    double tolerance = std::numeric_limits<double>::max();
 };
 
 inline EnvRule envRule (std::int32_t stage, const EnvCoefs& c) noexcept

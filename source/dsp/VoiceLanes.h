@@ -26,9 +26,9 @@ struct EnvelopeLanes
     }
 
     // The lane's level one sample on by its rule; returns 1 when the stage
-    // ends on this sample or the level is not a number (the whole step then
-    // takes the sample), else 0. One value per condition, added: the
-    // compiler keeps each a single vector comparison.
+    // ends on this sample or the level is not a finite number (the whole
+    // step then takes the sample), else 0. One value per condition, added:
+    // the compiler keeps each a single vector comparison.
     double move (int i, double sustain, double& moved) const noexcept
     {
         const EnvRule r { target[i], coef[i], above[i], below[i], settle[i], heldLevel[i], tolerance[i] };
@@ -36,9 +36,8 @@ struct EnvelopeLanes
         const double reached = moved >= r.above ? 1.0 : 0.0;
         const double fell = moved < r.below ? 1.0 : 0.0;
         const double settled = std::abs (moved - sustain) < r.settle ? 1.0 : 0.0;
-        const double strayed = std::abs (moved - r.held) > r.tolerance ? 1.0 : 0.0;
-        const double broken = isFiniteValue (moved) ? 0.0 : 1.0;
-        return reached + fell + settled + strayed + broken;
+        const double strayed = std::abs (moved - r.held) <= r.tolerance ? 0.0 : 1.0; // a NaN strays too
+        return reached + fell + settled + strayed;
     }
 };
 
@@ -62,7 +61,8 @@ struct VoiceLanes
     double vcaGain[N] {};
     double held[N] {}; // 1 while a key or the step gate holds the voice
     KeyFollow keyFollow[N];
-    CutoffStepper stepper[N];
+    double heldCutoff[N] {}; // the "Vazarov" stepper (CutoffStepper)
+    double stepCount[N] {};
 
     // This sample, lane by lane.
     double live[N] {};      // 1 when the voice sounds
@@ -81,6 +81,7 @@ struct VoiceLanes
     double nonFinite[N] {}; // 1: the VCA silenced a non-finite sample; clear the filter lane
     double rendered[N] {};  // 1 once a sample of this run sounded
     double stageEnds[N] {}; // 1: an envelope's stage ends on this sample
+    double requantise[N] {}; // 1: the stepper takes a new cutoff on this sample
 
     // Before a run: what the stages that do not run leave in place (no LFO
     // reaching anything, no vibrato).
@@ -112,7 +113,9 @@ struct VoiceLanes
         vcaGain[i] = v.vcaGain;
         held[i] = v.active ? 1.0 : 0.0;
         keyFollow[i] = v.keyFollow;
-        stepper[i] = v.stepper;
+        heldCutoff[i] = v.stepper.heldCutoff;
+        stepCount[i] = v.stepper.stepCounter;
+        cutoff[i] = heldCutoff[i];
         rendered[i] = 0.0;
     }
 
@@ -125,7 +128,7 @@ struct VoiceLanes
         mod.stage[i] = kEnvIdle;
         mod.setRule (i, EnvCoefs {});
         // A run of one voice steps lane 0 alone: the others add nothing.
-        output[i] = envShare[i] = nonFinite[i] = stageEnds[i] = 0.0;
+        output[i] = envShare[i] = nonFinite[i] = stageEnds[i] = requantise[i] = 0.0;
         vcaGain[i] = 0.0;
         rendered[i] = 0.0;
     }
@@ -143,7 +146,8 @@ struct VoiceLanes
         v.modEnv.value = mod.level[i];
         v.vcaGain = vcaGain[i];
         v.keyFollow = keyFollow[i];
-        v.stepper = stepper[i];
+        v.stepper.heldCutoff = heldCutoff[i];
+        v.stepper.stepCounter = static_cast<int> (stepCount[i]);
         // A stepper that is off forgets its value on every sample it sees.
         if (! cutoffSettings.stepperOn && rendered[i] != 0.0)
             v.stepper.heldCutoff = 0.0;
@@ -181,9 +185,11 @@ struct VoiceLanes
     // the key follow and the filter's resonance, stays as it is.
     bool settled (int i) const noexcept { return nextGlide (i) == glideFreq[i] && nextAccent (i) == accentLevel[i]; }
 
-    // Glide, accent and the voice's clock.
+    // Whether the lane sounds on this sample (findLive); glide, accent and
+    // the voice's clock.
     void stepGlide (int i, const VoiceBlockSettings& s) noexcept
     {
+        findLive (i);
         const bool on = live[i] != 0.0;
         const double glide = nextGlide (i);
         const double accent = nextAccent (i);
@@ -298,16 +304,32 @@ struct VoiceLanes
         cutoff[i] = live[i] != 0.0 ? c : 1000.0; // a quiet lane's filter only needs a value in range
     }
 
-    // The lane's cutoff through the "Vazarov" stepper (a scalar step: it
-    // holds, or takes a logarithm and a power). Only for a lane that sounds.
-    void stepSteppedCutoff (int i, const CutoffSettings& s, double cutoffSmoothed) noexcept
+    // The "Vazarov" stepper's hold, counted lane by lane as CutoffStepper
+    // counts it: a lane whose hold runs out (or that holds nothing yet) is
+    // marked for requantiseCutoff; the others keep the cutoff they hold.
+    void countHold (int i, const CutoffSettings& s) noexcept
     {
-        cutoff[i] = stepper[i].process (
+        const bool on = live[i] != 0.0;
+        const double counted = stepCount[i] + 1.0;
+        const double holding = counted < s.stepHoldSamples ? heldCutoff[i] : 0.0;
+        const double due = holding > 0.0 ? 0.0 : 1.0;
+        stepCount[i] = on ? counted : stepCount[i];
+        requantise[i] = on ? due : 0.0;
+    }
+
+    // The stepper takes this sample's cutoff (a scalar step: a logarithm and
+    // a power, once per hold).
+    void requantiseCutoff (int i, const CutoffSettings& s, double cutoffSmoothed) noexcept
+    {
+        CutoffStepper stepper { heldCutoff[i], static_cast<int> (stepCount[i]) - 1 }; // before this sample's count
+        cutoff[i] = stepper.process (
             [&] {
                 findKeyFactor (i, s);
                 return voiceCutoff (s, cutoffSmoothed, lfo[i], mod.level[i], accentLevel[i], keyFactor[i]);
             },
             s);
+        heldCutoff[i] = stepper.heldCutoff;
+        stepCount[i] = stepper.stepCounter;
     }
 
     // The "Vazarov" distortion after the filter, while on.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #if defined(__SSE__)
 #include <pmmintrin.h>
@@ -70,7 +72,8 @@ TEST (VoiceLanes, EnvelopesByStageRulesMatchTheWholeStep)
         lanes.live[0] = 1.0;
         int wholeSteps = 0;
 
-        // Note on, held for 3 s, off for 2 s, on again for 0.1 s.
+        // Note on, held for 3 s, off for 2 s, on again for 0.1 s; then a
+        // broken level.
         const auto play = [&] (int samples) {
             for (int n = 0; n < samples; ++n)
             {
@@ -100,6 +103,12 @@ TEST (VoiceLanes, EnvelopesByStageRulesMatchTheWholeStep)
         play (2 * 48000);
         setStages (quorvex::kEnvAttack);
         play (4800);
-        EXPECT_LE (wholeSteps, 12) << "model " << c.model << ": a stage's end is rare";
+        // A level that is not a finite number restarts from silence.
+        for (const double bad : { std::numeric_limits<double>::infinity(), std::nan ("") })
+        {
+            amp.value = lanes.amp.level[0] = bad;
+            play (10);
+        }
+        EXPECT_LE (wholeSteps, 14) << "model " << c.model << ": a stage's end is rare";
     }
 }
