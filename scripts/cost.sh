@@ -2,7 +2,9 @@
 # What the voice engine costs, scene by scene: instructions per output sample
 # (valgrind's callgrind over renders of 0.5 s and 1.5 s, the difference divided
 # by the 48,000 extra samples, so start-up cancels) and the real-time factor
-# from the benchmark (build/benchmarks/quorvex_benchmarks, runCostScene).
+# from the benchmark (build/benchmarks/quorvex_benchmarks, runCostScene; the
+# median of three runs, as a shared machine's neighbours move single runs by
+# up to a third).
 #
 # Every scene: the default preset with the sequencer off and grit 0, 48 kHz,
 # 512-sample blocks, mono output; one held A2, or six held notes in poly.
@@ -39,14 +41,15 @@ instructions() {
         sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
 }
 
-"$bench" --benchmark_filter='^runCostScene/' --benchmark_min_time=0.5 --benchmark_format=json \
+"$bench" --benchmark_filter='^runCostScene/' --benchmark_min_time=0.5 --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true --benchmark_format=json \
     >"$tmp/bench.json" 2>/dev/null
 
 realtime() {
     /usr/bin/python3 - "$tmp/bench.json" "$1" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
-print("%.0fx" % next(r["realtime_x"] for r in runs if r["name"] == "runCostScene/" + sys.argv[2]))
+print("%.0fx" % next(r["realtime_x"] for r in runs if r["name"] == "runCostScene/" + sys.argv[2] + "_median"))
 PY
 }
 

@@ -78,6 +78,8 @@ private:
     // model: the voices in their lanes (VoiceEngineRun.h).
     template <int model>
     void renderRun (int start, int end, bool gritHeard, float* left, float* right) noexcept;
+    template <int model, int N>
+    void renderLanes (VoiceLanes<N>& run, int start, int end, bool gritHeard, float* left, float* right) noexcept;
 
     void handleEvent (const Ev& e, const SeqBanks& banks) noexcept;
     void handleSequencerStep (int step, const SeqBanks& banks) noexcept;

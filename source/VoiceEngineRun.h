@@ -11,41 +11,44 @@ namespace quorvex
 template <int model>
 void VoiceEngine::renderRun (int start, int end, bool gritHeard, float* left, float* right) noexcept
 {
+    if (voicesToRender > 1)
+    {
+        renderLanes<model> (lanes, start, end, gritHeard, left, right);
+        return;
+    }
+    // One voice (mono): its lane as a local of its own, which the compiler
+    // keeps in registers from stage to stage.
+    VoiceLanes<1> one;
+    renderLanes<model> (one, start, end, gritHeard, left, right);
+}
+
+template <int model, int N>
+void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool gritHeard, float* left,
+                               float* right) noexcept
+{
     // A local copy: the lane loops read it on every lane, and the compiler
     // then knows that nothing they store changes it.
     const VoiceBlockSettings s = voiceSettings;
-    const int voicesInRun = voicesToRender;
-    for (int n = 0; n < kVoiceLanes; ++n)
+    const int voicesInRun = std::min (voicesToRender, N);
+    for (int n = 0; n < N; ++n)
     {
         if (n < voicesInRun)
-            lanes.load (n, voices[static_cast<size_t> (n)], s.env);
+            run.load (n, voices[static_cast<size_t> (n)], s.env);
         else
-            lanes.leaveSilent (n);
+            run.leaveSilent (n);
     }
 
-    lanes.startRun();
+    run.startRun();
 
-    // The block's settings pick the stages; one voice (mono) runs its lane
-    // alone, more run all lanes side by side, stage by stage.
-    const bool oneVoice = voicesInRun == 1;
+    // The block's settings pick the stages; all lanes run side by side,
+    // stage by stage.
     const auto eachLane = [&] (auto&& stage) {
-        if (oneVoice)
-        {
-            stage (0);
-            return;
-        }
         // Kept a loop, for the vectoriser: unrolled, its few lanes would be
         // left to straight-line code that vectorises only in part.
 #pragma GCC unroll 1
-        for (int n = 0; n < kVoiceLanes; ++n)
+        for (int n = 0; n < N; ++n)
             stage (n);
     };
-    // Whether a lane that runs carries a mark (a stage's end, a non-finite
-    // sample).
-    const auto marked = [&] (const double (&marks)[kVoiceLanes]) {
-        return oneVoice ? marks[0] != 0.0 : anyLane (marks);
-    };
-    const int lanesRun = oneVoice ? 1 : kVoiceLanes;
     const bool vibrato = s.lfo.vibratoDepth != 0.0;
     const bool pulse = s.osc.pulseLevel != 0.0;
     const bool sub = model != kModelVazarov && s.osc.subLevel != 0.0;
@@ -55,22 +58,22 @@ void VoiceEngine::renderRun (int start, int end, bool gritHeard, float* left, fl
     // The filter's resonance follows the accent level (after its step).
     const auto findResonance = [&] (int n) {
         if constexpr (model == kModel202)
-            ladders.updateResonance (n, lanes.accentLevel[n], s.filter202);
+            ladders.updateResonance (n, run.accentLevel[n], s.filter202);
         else
-            lowpasses.updateResonance (n, lanes.accentLevel[n], s.filter303);
+            lowpasses.updateResonance (n, run.accentLevel[n], s.filter303);
     };
     // Held notes that neither glide nor swell keep their key follow and
     // resonance for the whole run: found once here instead of per sample.
     bool settled = true;
     for (int n = 0; n < voicesInRun; ++n)
-        settled = settled && lanes.settled (n);
+        settled = settled && run.settled (n);
     if (settled)
     {
         for (int n = 0; n < voicesInRun; ++n)
         {
-            if (lanes.sounds (n))
+            if (run.sounds (n))
             {
-                lanes.findKeyFactor (n, s.cutoff);
+                run.findKeyFactor (n, s.cutoff);
                 findResonance (n);
             }
         }
@@ -79,7 +82,7 @@ void VoiceEngine::renderRun (int start, int end, bool gritHeard, float* left, fl
     const bool steadyPitch = settled && ! vibrato;
     if (steadyPitch)
         for (int n = 0; n < voicesInRun; ++n)
-            lanes.findIncrement (n, s);
+            run.findIncrement (n, s);
 
     for (int i = start; i < end; ++i)
     {
@@ -88,31 +91,31 @@ void VoiceEngine::renderRun (int start, int end, bool gritHeard, float* left, fl
 
         float voiceSum = 0.0f;
         double envSum = 0.0;
-        if (voicesInRun > 1 || (oneVoice && lanes.sounds (0)))
+        if (N > 1 || run.sounds (0))
         {
-            eachLane ([&] (int n) { lanes.stepGlide (n, s); });
+            eachLane ([&] (int n) { run.stepGlide (n, s); });
             if (s.lfoHeard)
-                eachLane ([&] (int n) { lanes.stepLfo (n, s, triangle); });
+                eachLane ([&] (int n) { run.stepLfo (n, s, triangle); });
             if (vibrato)
-                eachLane ([&] (int n) { lanes.stepVibrato (n, s); });
+                eachLane ([&] (int n) { run.stepVibrato (n, s); });
             if (! steadyPitch)
-                eachLane ([&] (int n) { lanes.findIncrement (n, s); });
-            eachLane ([&] (int n) { lanes.stepSaw (n, s); });
+                eachLane ([&] (int n) { run.findIncrement (n, s); });
+            eachLane ([&] (int n) { run.stepSaw (n, s); });
             if (pulse)
-                eachLane ([&] (int n) { lanes.template addPulse<model> (n, s); });
-            eachLane ([&] (int n) { lanes.roundMix (n); });
+                eachLane ([&] (int n) { run.template addPulse<model> (n, s); });
+            eachLane ([&] (int n) { run.roundMix (n); });
             if constexpr (model == kModelVazarov)
-                eachLane ([&] (int n) { lanes.addTriangle (n, s); });
+                eachLane ([&] (int n) { run.addTriangle (n, s); });
             if (drive)
-                eachLane ([&] (int n) { lanes.driveVoice (n, s); });
+                eachLane ([&] (int n) { run.driveVoice (n, s); });
             if (sub)
-                eachLane ([&] (int n) { lanes.addSub (n, s); });
-            eachLane ([&] (int n) { lanes.advancePhases (n, s); });
-            eachLane ([&] (int n) { lanes.stepEnvelopes (n, s); });
-            if (marked (lanes.stageEnds))
+                eachLane ([&] (int n) { run.addSub (n, s); });
+            eachLane ([&] (int n) { run.advancePhases (n, s); });
+            eachLane ([&] (int n) { run.stepEnvelopes (n, s); });
+            if (anyLane (run.stageEnds))
                 for (int n = 0; n < voicesInRun; ++n)
-                    if (lanes.stageEnds[n] != 0.0)
-                        lanes.endStages (n, s);
+                    if (run.stageEnds[n] != 0.0)
+                        run.endStages (n, s);
 
             // Key follow, resonance and the stepper are scalar steps, for
             // the lanes that sound.
@@ -120,55 +123,55 @@ void VoiceEngine::renderRun (int start, int end, bool gritHeard, float* left, fl
             {
                 for (int n = 0; n < voicesInRun; ++n)
                 {
-                    if (lanes.live[n] != 0.0)
+                    if (run.live[n] != 0.0)
                     {
-                        lanes.findKeyFactor (n, s.cutoff);
+                        run.findKeyFactor (n, s.cutoff);
                         findResonance (n);
                     }
                 }
             }
             if (s.cutoff.stepperOn)
             {
-                eachLane ([&] (int n) { lanes.countHold (n, s.cutoff); });
-                if (marked (lanes.requantise))
+                eachLane ([&] (int n) { run.countHold (n, s.cutoff); });
+                if (anyLane (run.requantise))
                     for (int n = 0; n < voicesInRun; ++n)
-                        if (lanes.requantise[n] != 0.0)
-                            lanes.requantiseCutoff (n, s.cutoff, cutoffSmoothed);
+                        if (run.requantise[n] != 0.0)
+                            run.requantiseCutoff (n, s.cutoff, cutoffSmoothed);
             }
             else
             {
-                eachLane ([&] (int n) { lanes.stepCutoff (n, s.cutoff, cutoffSmoothed); });
+                eachLane ([&] (int n) { run.stepCutoff (n, s.cutoff, cutoffSmoothed); });
             }
 
-            if (oneVoice)
+            if constexpr (N == 1)
             {
                 if constexpr (model == kModel202)
-                    lanes.filtered[0] =
-                        ladders.processOne (0, lanes.mix[0], lanes.cutoff[0], lanes.accentLevel[0], s.filter202);
+                    run.filtered[0] =
+                        ladders.processOne (0, run.mix[0], run.cutoff[0], run.accentLevel[0], s.filter202);
                 else
-                    lanes.filtered[0] =
-                        lowpasses.processOne (0, lanes.mix[0], lanes.cutoff[0], lanes.accentLevel[0], s.filter303);
+                    run.filtered[0] =
+                        lowpasses.processOne (0, run.mix[0], run.cutoff[0], run.accentLevel[0], s.filter303);
             }
             else
             {
                 if constexpr (model == kModel202)
-                    ladders.process (lanes.mix, lanes.cutoff, lanes.accentLevel, lanes.live, lanes.filtered,
-                                     kVoiceLanes, s.filter202);
+                    ladders.process (run.mix, run.cutoff, run.accentLevel, run.live, run.filtered,
+                                     N, s.filter202);
                 else
-                    lowpasses.process (lanes.mix, lanes.cutoff, lanes.accentLevel, lanes.live, lanes.filtered,
-                                       kVoiceLanes, s.filter303);
+                    lowpasses.process (run.mix, run.cutoff, run.accentLevel, run.live, run.filtered,
+                                       N, s.filter303);
             }
 
             if (distortion)
-                eachLane ([&] (int n) { lanes.distortVoice (n, s); });
-            eachLane ([&] (int n) { lanes.finishVoice (n, s); });
+                eachLane ([&] (int n) { run.distortVoice (n, s); });
+            eachLane ([&] (int n) { run.finishVoice (n, s); });
 
             // A voice the VCA found non-finite clears its filter lane.
-            if (marked (lanes.nonFinite))
+            if (anyLane (run.nonFinite))
             {
                 for (int n = 0; n < voicesInRun; ++n)
                 {
-                    if (lanes.nonFinite[n] != 0.0)
+                    if (run.nonFinite[n] != 0.0)
                     {
                         ladders.clear (n);
                         lowpasses.clearLowpass (n);
@@ -176,10 +179,10 @@ void VoiceEngine::renderRun (int start, int end, bool gritHeard, float* left, fl
                 }
             }
             // In voice order; a quiet lane adds exactly nothing.
-            for (int n = 0; n < lanesRun; ++n)
+            for (int n = 0; n < N; ++n)
             {
-                voiceSum += static_cast<float> (lanes.output[n]);
-                envSum += lanes.envShare[n];
+                voiceSum += static_cast<float> (run.output[n]);
+                envSum += run.envShare[n];
             }
         }
 
@@ -191,6 +194,6 @@ void VoiceEngine::renderRun (int start, int end, bool gritHeard, float* left, fl
     }
 
     for (int n = 0; n < voicesInRun; ++n)
-        lanes.store (n, voices[static_cast<size_t> (n)], s.cutoff);
+        run.store (n, voices[static_cast<size_t> (n)], s.cutoff);
 }
 } // namespace quorvex

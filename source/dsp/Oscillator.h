@@ -11,15 +11,22 @@ namespace quorvex
 {
 // Two-sample polynomial correction around a unit step at phase 0 (t in [0,1),
 // dt the phase increment, invDt = 1 / dt). Subtract from a saw, add/subtract
-// at pulse edges. Selections, no branches: the voices' lanes vectorise.
+// at pulse edges. One voice skips the arithmetic away from the edges; in
+// the voices' lanes the compiler turns the branches into selections.
 inline double polyBLEP (double t, double dt, double invDt) noexcept
 {
-    const double after = 1.0 - t * invDt;         // just after the step
-    const double before = 1.0 + (t - 1.0) * invDt; // just before the next one
-    const double rising = -(after * after);
-    const double falling = before * before;
-    const double nearEnd = t > 1.0 - dt ? falling : 0.0;
-    return t < dt ? rising : nearEnd;
+    double correction = 0.0;
+    if (t < dt)
+    {
+        const double after = 1.0 - t * invDt; // just after the step
+        correction = -(after * after);
+    }
+    else if (t > 1.0 - dt)
+    {
+        const double before = 1.0 + (t - 1.0) * invDt; // just before the next one
+        correction = before * before;
+    }
+    return correction;
 }
 
 // Amount of saw that bleeds into the pulse channel on every model.
@@ -93,10 +100,10 @@ struct OscPhases
 // Every piece is straight-line code with selections, so the voices' lanes
 // vectorise.
 
-// The main phase's increment per sample.
-inline double phaseIncrement (double glideFreq, double vibratoRatio, double sampleRate) noexcept
+// The main phase's increment per sample (sampleInterval = 1 / rate).
+inline double phaseIncrement (double glideFreq, double vibratoRatio, double sampleInterval) noexcept
 {
-    return vibratoRatio * glideFreq / sampleRate;
+    return vibratoRatio * glideFreq * sampleInterval;
 }
 
 // The saw at phase t; rise is polyBLEP at t (its reset).
@@ -121,9 +128,10 @@ inline double pulseWave (double t, double w, double rise, double saw, double dt,
     // output for those is known.
     if constexpr (model == kModel303)
     {
-        const double shaped = shapePulse303 (pulse, s.shape303Offset);
-        const double notHigh = pulse == -1.0 ? s.shaped303Low : shaped;
-        pulse = pulse == 1.0 ? s.shaped303High : notHigh;
+        double shaped = pulse > 0.0 ? s.shaped303High : s.shaped303Low;
+        if (std::abs (pulse) != 1.0)
+            shaped = shapePulse303 (pulse, s.shape303Offset);
+        pulse = shaped;
     }
 
     pulse += kSawLeak * saw;

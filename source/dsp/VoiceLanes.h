@@ -213,7 +213,7 @@ struct VoiceLanes
     // vibrato: per sample while either moves, else once per run.
     void findIncrement (int i, const VoiceBlockSettings& s) noexcept
     {
-        increment[i] = phaseIncrement (glideFreq[i], vibrato[i], s.sampleRate);
+        increment[i] = phaseIncrement (glideFreq[i], vibrato[i], s.sampleInterval);
         reciprocal[i] = 1.0 / increment[i];
     }
 

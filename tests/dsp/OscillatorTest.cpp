@@ -44,7 +44,7 @@ OscillatorSettings settingsFor (const Mix& m)
 float oscillatorSample (OscPhases& ph, const OscillatorSettings& s, double freq, double pulseWidth, double vibrato)
 {
     const double t = ph.phase;
-    const double dt = quorvex::phaseIncrement (freq, vibrato, kRate);
+    const double dt = quorvex::phaseIncrement (freq, vibrato, 1.0 / kRate);
     const double invDt = 1.0 / dt;
     const double rise = quorvex::polyBLEP (t, dt, invDt);
     const double saw = quorvex::sawWave (t, rise);
