@@ -118,7 +118,7 @@ struct Filter202Lanes
         const double fc = lesser (greater (isFiniteValue (cutoff) ? cutoff : 5.0, 5.0), s.top);
         const double gain = onePoleGain (s.piOverFs * fc);
 
-        const double u0 = tanhViaExp (1.3 * x1) / 1.3 * 1.05;
+        const double u0 = tanhViaExp (1.3 * x1) * (1.05 / 1.3); // the constant folds: no division per sample
 
         // The ladder output is G^4 u + S / (1 + g); the feedback is solved
         // for that (zero-delay feedback) with a tanh on its state part.
@@ -128,7 +128,7 @@ struct Filter202Lanes
         const double fb = tanhViaExp (0.8 * S * (1.0 - gain));
 
         const double gain2 = gain * gain;
-        double a = (u0 - k[i] * fb / 0.8) / (k[i] * gain2 * gain2 + 1.0);
+        double a = (u0 - k[i] * fb * 1.25) / (k[i] * gain2 * gain2 + 1.0); // fb / 0.8
         double next[4];
         const double states[4] = { l0, l1, l2, l3 };
         for (int stage = 0; stage < 4; ++stage)

@@ -169,7 +169,7 @@ struct Filter303Lanes
         const TanRatio peak = tanRatio (s.piOverFs * frc);
         const double gLow = onePoleGain (s.piOverFs * lesser (top, 0.35 * frc));
 
-        double a = tanhViaExp (1.7 * x) / 1.7 * 1.12;
+        double a = tanhViaExp (1.7 * x) * (1.12 / 1.7); // the constant folds: no division per sample
         double t0 = tri3[0][i], t1 = tri3[1][i], t2 = tri3[2][i];
         {
             const double v = (a - t0) * g1;

@@ -120,7 +120,7 @@ inline double advanceLfo (double& lfoPhase, const LfoSettings& s) noexcept
 // linear 0.6 s ramp to 1; always 1 without a delay.
 inline double lfoFade (double timeSinceOn, const LfoSettings& s) noexcept
 {
-    return lesser (greater ((timeSinceOn - s.delaySeconds) / 0.6, s.fadeFloor), 1.0);
+    return lesser (greater ((timeSinceOn - s.delaySeconds) * (1.0 / 0.6), s.fadeFloor), 1.0);
 }
 
 // L, the faded LFO value every routing uses (pitch, pulse width, filter).
@@ -134,7 +134,7 @@ inline double fadedLfo (double triangle, double timeSinceOn, const LfoSettings& 
 // exp2InRange's range.
 inline double lfoVibratoRatio (double faded, const LfoSettings& s) noexcept
 {
-    return exp2InRange (s.vibratoDepth * faded / 12.0);
+    return exp2InRange (s.vibratoDepth * faded * (1.0 / 12.0));
 }
 
 // Pulse duty for the oscillator. `modEnvValue` is the modulation envelope's

@@ -40,11 +40,12 @@ struct OscillatorSettings
     double pulseLevel = 0.0;
     double subLevel = 0.0;
     double subRatio = 0.5; // sub frequency over main: one or two octaves down
+    double subRatioInverse = 2.0; // 1 / subRatio (a power of two as well, so exact)
     double subWidth = 0.497;
     double triLevel = 0.0; // "Vazarov" only
     bool driveOn = false; // "Vazarov" only
     double driveGain = 1.0;
-    double driveNorm = 1.0;
+    double driveScale = 1.0; // 1 / (0.4 d + 1): the drive's level back down
     double shape303Offset = 0.0; // tanh(0.72): keeps the "TB-303" shaper zero at zero
     double shaped303High = 0.0;  // the shaper's output for a pulse at +1 and -1,
     double shaped303Low = 0.0;   // which is all it sees away from the edges
@@ -68,6 +69,7 @@ inline OscillatorSettings makeOscillatorSettings (const ParamSnapshot& p, double
 
     const int subType = std::clamp (static_cast<int> (p.sub_type), 0, 2);
     s.subRatio = subType == 0 ? 0.5 : 0.25;
+    s.subRatioInverse = 1.0 / s.subRatio;
     s.subWidth = subType == 2 ? 0.25 : 0.497;
 
     // bb_* are already zero for the other models.
@@ -75,7 +77,7 @@ inline OscillatorSettings makeOscillatorSettings (const ParamSnapshot& p, double
     const double d = static_cast<double> (p.bb_drive) / 10.0;
     s.driveOn = d > 0.001;
     s.driveGain = 4.0 * d + 1.0;
-    s.driveNorm = 0.4 * d + 1.0;
+    s.driveScale = 1.0 / (0.4 * d + 1.0);
 
     s.shape303Offset = std::tanh (0.72);
     s.shaped303High = shapePulse303 (1.0, s.shape303Offset);
@@ -147,7 +149,7 @@ inline double pulseWave (double t, double w, double rise, double saw, double dt,
 inline double subWave (double st, double dt, double invDt, const OscillatorSettings& s) noexcept
 {
     const double sdt = dt * s.subRatio;
-    const double invSdt = invDt / s.subRatio;
+    const double invSdt = invDt * s.subRatioInverse;
     const double ws = s.subWidth;
     const double fall = st + (1.0 - ws);
     const double s2 = fall >= 1.0 ? fall - 1.0 : fall;
@@ -172,7 +174,7 @@ inline double advancePhase (double phase, double increment) noexcept
 // The "Vazarov" drive on the oscillator mix, while `driveOn`.
 inline float driveOscillator (float mix, const OscillatorSettings& s) noexcept
 {
-    return static_cast<float> (tanhViaExp (static_cast<double> (mix) * s.driveGain) / s.driveNorm);
+    return static_cast<float> (tanhViaExp (static_cast<double> (mix) * s.driveGain) * s.driveScale);
 }
 
 // Portamento time in seconds for a non-slide glide (`porta` fader 0..10).
