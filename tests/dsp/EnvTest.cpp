@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
+#if defined(__SSE__)
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 #include "Env.h"
+#include "VoiceLanes.h"
 #include "SectionSwitches.h"
 
 using quorvex::Env;
@@ -80,6 +87,20 @@ void setupVoiceEnvelopes (Env& amp, Env& mod, const ParamSnapshot& p, double rat
 }
 
 constexpr double kOneSample = 1.0 / kRate;
+
+// The audio thread runs with denormals flushed to zero; so does this test.
+struct FlushDenormals
+{
+#if defined(__SSE__)
+    unsigned int saved = _mm_getcsr();
+    FlushDenormals()
+    {
+        _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
+        _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
+    }
+    ~FlushDenormals() { _mm_setcsr (saved); }
+#endif
+};
 } // namespace
 
 TEST (Env, AttackTimeConstantFollowsFader)
@@ -282,4 +303,76 @@ TEST (Env, ClosedSectionsOn303GiveGateAndDecayOnly)
     EXPECT_EQ (mod.coefs.sustain, 0.0);
     EXPECT_NEAR (measuredFallTau (mod, Env::kDecay, 0.0), 2.0, 0.005); // the real env_d
     EXPECT_NEAR (measuredFallTau (mod, Env::kRelease, 0.0), 0.0275, 2 * kOneSample); // release fader 1
+}
+
+// In lanes, an envelope moves by its stage's rule and takes the whole step
+// only on the sample a stage ends. Sample for sample, both envelopes must
+// equal the whole step taken every sample, and the whole step must be rare.
+TEST (Env, InLanesByStageRulesMatchesTheWholeStep)
+{
+    const FlushDenormals flush;
+    struct Case
+    {
+        int model;
+        float vcaMode; // 1: the gate shape
+        float a, d, s, r;
+    };
+    const Case cases[] = {
+        { quorvex::kModel202, 0.0f, 2.0f, 4.0f, 6.0f, 3.0f },
+        { quorvex::kModel202, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, // sustain 0: a held level of 0
+        { quorvex::kModel303, 1.0f, 1.0f, 5.0f, 0.0f, 2.0f },
+        { quorvex::kModelVazarov, 1.0f, 0.0f, 3.0f, 10.0f, 9.0f },
+        { quorvex::kModelVazarov, 0.0f, 7.0f, 1.0f, 3.0f, 10.0f },
+    };
+    for (const auto& c : cases)
+    {
+        quorvex::VoiceBlockSettings s;
+        s.env = quorvex::makeEnvSettings (snapshot (c.model, c.vcaMode, c.a, c.d, c.s, c.r), kRate);
+
+        Env amp, mod;
+        amp.coefs = s.env.amp;
+        mod.coefs = s.env.mod;
+        quorvex::VoiceLanes<1> lanes;
+        lanes.live[0] = 1.0;
+        int wholeSteps = 0;
+
+        // Note on, held for 3 s, off for 2 s, on again for 0.1 s; then a
+        // broken level.
+        const auto play = [&] (int samples) {
+            for (int n = 0; n < samples; ++n)
+            {
+                amp.step();
+                mod.step();
+                lanes.stepEnvelopes (0, s);
+                if (lanes.stageEnds[0] != 0.0)
+                {
+                    lanes.endStages (0, s);
+                    ++wholeSteps;
+                }
+                ASSERT_EQ (lanes.amp.level[0], amp.value) << "model " << c.model << " sample " << n;
+                ASSERT_EQ (lanes.mod.level[0], mod.value) << "model " << c.model << " sample " << n;
+                ASSERT_EQ (lanes.amp.stage[0], amp.state) << "model " << c.model << " sample " << n;
+                ASSERT_EQ (lanes.mod.stage[0], mod.state) << "model " << c.model << " sample " << n;
+            }
+        };
+        const auto setStages = [&] (std::int32_t stage) {
+            amp.state = mod.state = stage;
+            lanes.amp.stage[0] = lanes.mod.stage[0] = stage;
+            lanes.amp.setRule (0, s.env.amp);
+            lanes.mod.setRule (0, s.env.mod);
+        };
+        setStages (quorvex::kEnvAttack);
+        play (3 * 48000);
+        setStages (quorvex::kEnvRelease);
+        play (2 * 48000);
+        setStages (quorvex::kEnvAttack);
+        play (4800);
+        // A level that is not a finite number restarts from silence.
+        for (const double bad : { std::numeric_limits<double>::infinity(), std::nan ("") })
+        {
+            amp.value = lanes.amp.level[0] = bad;
+            play (10);
+        }
+        EXPECT_LE (wholeSteps, 14) << "model " << c.model << ": a stage's end is rare";
+    }
 }
