@@ -101,9 +101,9 @@ inline double voiceCutoff (const CutoffSettings& s, double cutoffSmoothed, doubl
 }
 
 // "Vazarov" cutoff stepper: quantises the cutoff to 1/stepsPerOctave octave
-// and holds it for stepHoldSamples. One per voice; apply to the result of
-// voiceCutoff right before the filter, every sample and for every model (it
-// clears itself when off).
+// and holds it for stepHoldSamples. One per voice, on every sample the voice
+// sounds; off, it forgets what it held. The voices' lanes count the hold
+// themselves and call it on the samples it re-quantises (VoiceLanes.h).
 struct CutoffStepper
 {
     double heldCutoff = 0.0; // 0 = nothing held

@@ -211,10 +211,9 @@ struct Env : EnvStage
 };
 
 // Both envelopes of a voice for one block. Identical for every voice, so it
-// is built once per block and copied into each voice.
+// is built once per block and every voice's lane reads it.
 struct EnvSettings
 {
-    double sampleRate = 48000.0;
     bool gateMode = false; // amplitude envelope uses the gate shape
     EnvCoefs amp;
     EnvCoefs mod;
@@ -231,7 +230,6 @@ inline EnvSettings makeEnvSettings (const ParamSnapshot& p, double sampleRate) n
     const float r = p.env_r;
 
     EnvSettings out;
-    out.sampleRate = sampleRate;
     out.gateMode = static_cast<int> (p.vca_mode) == 1; // "GATE"
     out.amp = makeEnvCoefs (a, d, s, r, out.gateMode, sampleRate);
     out.mod = out.gateMode ? makeEnvCoefs (a, d, s, r, false, sampleRate) : out.amp;

@@ -83,13 +83,6 @@ struct Filter202Lanes
         return out;
     }
 
-    void updateResonance (const double* accentLevel, const double* live, int n, const Filter202Settings& s) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            if (live[i] != 0.0)
-                updateResonance (i, accentLevel[i], s);
-    }
-
     // k and comp depend on the resonance alone, which only moves while an
     // accent swells or decays; they are looked up lane by lane outside the
     // vector loop.

@@ -118,13 +118,6 @@ struct Filter303Lanes
         return out;
     }
 
-    void updateResonance (const double* accentLevel, const double* live, int n, const Filter303Settings& s) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            if (live[i] != 0.0)
-                updateResonance (i, accentLevel[i], s);
-    }
-
     // The resonance curves and their gains change only while the resonance
     // moves, so they are looked up lane by lane outside the vector loop.
     void updateResonance (int i, double accentLevel, const Filter303Settings& s) noexcept

@@ -63,7 +63,8 @@ struct NoteStartControls
     double sampleRate = 48000.0;
 };
 
-// One voice's complete state. Touched only by the audio thread.
+// One voice's state between runs of samples (a run renders it in a lane,
+// VoiceLanes.h) and its note logic. Touched only by the audio thread.
 struct Voice
 {
     static constexpr double kRestingFreq = 65.41; // C2, where an unplayed voice sits

@@ -35,7 +35,9 @@ void expectLanesMatchOneVoiceFilters (Lanes& lanes, OneVoice (&alone)[4], const 
             cutoff[i] = 300.0 * (i + 1) + n;
             accent[i] = 0.25 * i;
         }
-        lanes.updateResonance (accent, live, 4, s);
+        for (int i = 0; i < 4; ++i)
+            if (live[i] != 0.0)
+                lanes.updateResonance (i, accent[i], s);
         lanes.process (x, cutoff, accent, live, out, 4, s);
         for (int i = 0; i < 4; ++i)
         {
