@@ -111,7 +111,7 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
             if (sub)
                 eachLane ([&] (int n) { run.addSub (n, s); });
             eachLane ([&] (int n) { run.advancePhases (n, s); });
-            eachLane ([&] (int n) { run.stepEnvelopes (n, s); });
+            eachLane ([&] (int n) { run.stepEnvelopes (n); });
             if (anyLane (run.stageEnds))
                 for (int n = 0; n < voicesInRun; ++n)
                     if (run.stageEnds[n] != 0.0)

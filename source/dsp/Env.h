@@ -84,8 +84,8 @@ inline constexpr std::int32_t kEnvRelease = 4;
 // What an envelope's level does while a stage lasts: it moves toward
 // `target` by `coef` each sample, and the stage ends on the sample the moved
 // level reaches `above` (the attack, at 1), falls below `below` (the
-// release, under 1e-5), comes within `settle` of the sustain level (the
-// decay) or strays more than `tolerance` from `held` (the sustain stage
+// release, under 1e-5), comes within `settle` of its target (the decay,
+// aiming at the sustain level) or strays more than `tolerance` from `held` (the sustain stage
 // holds its level exactly: any other level ends the rule at once; in the
 // other stages only a level that is not a finite number strays that far).
 // Idle never moves. (Thresholds are normal numbers or infinite: the audio
@@ -149,23 +149,24 @@ inline double stepEnvelope (State& state, double& value, const EnvCoefs& c) noex
         state = State (kEnvIdle);
     }
     const auto stage = static_cast<std::int32_t> (state);
-    const double moved = moveByRule (value, envRule (stage, c));
+    const EnvRule r = envRule (stage, c);
+    const double moved = moveByRule (value, r);
     switch (stage)
     {
         case kEnvAttack:
-            value = moved >= 1.0 ? 1.0 : moved;
-            state = moved >= 1.0 ? State (kEnvDecay) : state;
+            value = moved >= r.above ? 1.0 : moved;
+            state = moved >= r.above ? State (kEnvDecay) : state;
             break;
         case kEnvDecay:
             value = moved;
-            state = std::abs (moved - c.sustain) < c.settleBand ? State (kEnvSustain) : state;
+            state = std::abs (moved - r.target) < r.settle ? State (kEnvSustain) : state;
             break;
         case kEnvSustain:
-            value = c.heldLevel;
+            value = r.held;
             break;
         case kEnvRelease:
-            value = moved < 1e-5 ? 0.0 : moved;
-            state = moved < 1e-5 ? State (kEnvIdle) : state;
+            value = moved < r.below ? 0.0 : moved;
+            state = moved < r.below ? State (kEnvIdle) : state;
             break;
         default:
             break;

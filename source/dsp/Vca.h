@@ -11,6 +11,9 @@ namespace quorvex
 {
 inline constexpr double kAccentSmoothing = 0.007;
 inline constexpr double kVcaSmoothing = 0.03;
+// Below this VCA gain a released voice is silent: it stops rendering and
+// can be taken for a new note.
+inline constexpr double kAudibleGain = 1e-5;
 
 // Per sample and rendered voice, before the oscillators: glides the accent
 // amount towards the value the last note-on set.

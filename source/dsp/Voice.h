@@ -132,10 +132,10 @@ struct Voice
     }
 
     // A voice that can be taken without cutting anything audible.
-    bool isFree() const noexcept { return ! active && ampEnv.isIdle() && vcaGain < 1e-5; }
+    bool isFree() const noexcept { return ! active && ampEnv.isIdle() && vcaGain < kAudibleGain; }
 
     // Rendered while held, while its envelope runs, or while its gain fades.
-    bool isSounding() const noexcept { return active || ! ampEnv.isIdle() || vcaGain >= 1e-5; }
+    bool isSounding() const noexcept { return active || ! ampEnv.isIdle() || vcaGain >= kAudibleGain; }
 
     // Once per block, before any sample: a glide that went non-finite or out
     // of the audible range restarts at the note.

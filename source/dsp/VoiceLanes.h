@@ -29,13 +29,13 @@ struct EnvelopeLanes
     // ends on this sample or the level is not a finite number (the whole
     // step then takes the sample), else 0. One value per condition, added:
     // the compiler keeps each a single vector comparison.
-    double move (int i, double sustain, double& moved) const noexcept
+    double move (int i, double& moved) const noexcept
     {
         const EnvRule r { target[i], coef[i], above[i], below[i], settle[i], heldLevel[i], tolerance[i] };
         moved = moveByRule (level[i], r);
         const double reached = moved >= r.above ? 1.0 : 0.0;
         const double fell = moved < r.below ? 1.0 : 0.0;
-        const double settled = std::abs (moved - sustain) < r.settle ? 1.0 : 0.0;
+        const double settled = std::abs (moved - r.target) < r.settle ? 1.0 : 0.0;
         const double strayed = std::abs (moved - r.held) <= r.tolerance ? 0.0 : 1.0; // a NaN strays too
         return reached + fell + settled + strayed;
     }
@@ -154,13 +154,16 @@ struct VoiceLanes
     }
 
     // Held, its envelope running, or its gain still fading.
-    bool sounds (int i) const noexcept { return held[i] != 0.0 || amp.stage[i] != kEnvIdle || vcaGain[i] >= 1e-5; }
+    bool sounds (int i) const noexcept
+    {
+        return held[i] != 0.0 || amp.stage[i] != kEnvIdle || vcaGain[i] >= kAudibleGain;
+    }
 
     // Marks whether lane i sounds this sample, as a value (nested
     // selections, so that the loop over lanes vectorises).
     void findLive (int i) noexcept
     {
-        const double fading = vcaGain[i] >= 1e-5 ? 1.0 : 0.0;
+        const double fading = vcaGain[i] >= kAudibleGain ? 1.0 : 0.0;
         const double running = amp.stage[i] != kEnvIdle ? 1.0 : fading;
         live[i] = held[i] != 0.0 ? 1.0 : running;
         rendered[i] = live[i] != 0.0 ? 1.0 : rendered[i];
@@ -273,10 +276,10 @@ struct VoiceLanes
 
     // Both envelopes by their stages' rules; a lane whose stage ends on
     // this sample keeps its levels for endStages.
-    void stepEnvelopes (int i, const VoiceBlockSettings& s) noexcept
+    void stepEnvelopes (int i) noexcept
     {
         double ampMoved = 0.0, modMoved = 0.0;
-        const double ends = amp.move (i, s.env.amp.sustain, ampMoved) + mod.move (i, s.env.mod.sustain, modMoved);
+        const double ends = amp.move (i, ampMoved) + mod.move (i, modMoved);
         const double keep = live[i] != 0.0 ? ends : 1.0;
         amp.level[i] = keep == 0.0 ? ampMoved : amp.level[i];
         mod.level[i] = keep == 0.0 ? modMoved : mod.level[i];

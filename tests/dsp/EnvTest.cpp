@@ -343,7 +343,7 @@ TEST (Env, InLanesByStageRulesMatchesTheWholeStep)
             {
                 amp.step();
                 mod.step();
-                lanes.stepEnvelopes (0, s);
+                lanes.stepEnvelopes (0);
                 if (lanes.stageEnds[0] != 0.0)
                 {
                     lanes.endStages (0, s);
