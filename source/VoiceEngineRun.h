@@ -78,6 +78,9 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
             }
         }
     }
+    // The "Vazarov" stepper holds each voice's cutoff for a while: the
+    // filter then finds new coefficients only on the samples where one moved.
+    const Retune retune = s.cutoff.stepperOn ? Retune::whenMoved : Retune::always;
     // Without vibrato either, the pitch holds: so do the phase increments.
     const bool steadyPitch = settled && ! vibrato;
     if (steadyPitch)
@@ -147,19 +150,19 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
             {
                 if constexpr (model == kModel202)
                     run.filtered[0] =
-                        ladders.processOne (0, run.mix[0], run.cutoff[0], run.accentLevel[0], s.filter202);
+                        ladders.processOne (0, run.mix[0], run.cutoff[0], run.accentLevel[0], s.filter202, retune);
                 else
                     run.filtered[0] =
-                        lowpasses.processOne (0, run.mix[0], run.cutoff[0], run.accentLevel[0], s.filter303);
+                        lowpasses.processOne (0, run.mix[0], run.cutoff[0], run.accentLevel[0], s.filter303, retune);
             }
             else
             {
                 if constexpr (model == kModel202)
                     ladders.process (run.mix, run.cutoff, run.accentLevel, run.live, run.filtered,
-                                     N, s.filter202);
+                                     N, s.filter202, retune);
                 else
                     lowpasses.process (run.mix, run.cutoff, run.accentLevel, run.live, run.filtered,
-                                       N, s.filter303);
+                                       N, s.filter303, retune);
             }
 
             if (distortion)

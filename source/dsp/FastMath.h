@@ -22,7 +22,13 @@ inline double exp2InRange (double x) noexcept
     constexpr double c1 = 0.69314718055994530942, c2 = 0.24022650695910071233, c3 = 0.05550410866482157995,
                      c4 = 0.00961812910762847716, c5 = 0.00133335581464284434, c6 = 1.5403530393381609954e-4,
                      c7 = 1.5252733804059840280e-5, c8 = 1.3215486790144309488e-6;
-    const double p = 1.0 + f * (c1 + f * (c2 + f * (c3 + f * (c4 + f * (c5 + f * (c6 + f * (c7 + f * c8)))))));
+    // In pairs (Estrin's scheme): the terms are summed in a tree of depth
+    // four instead of a chain of eight, which halves the latency.
+    const double f2 = f * f;
+    const double f4 = f2 * f2;
+    const double p12 = c1 + f * c2, p34 = c3 + f * c4, p56 = c5 + f * c6, p78 = c7 + f * c8;
+    const double p14 = p12 + f2 * p34, p58 = p56 + f2 * p78;
+    const double p = 1.0 + f * (p14 + f4 * p58);
     uint64_t whole;
     std::memcpy (&whole, &shifted, sizeof whole);
     const uint64_t bits = (whole + 1023u) << 52; // the low bits hold n

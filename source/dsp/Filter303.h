@@ -64,12 +64,24 @@ struct Filter303Lanes
     double lowState[N] {}; // bass-loss low-pass
     double hp55[N] {};     // "TB-303" high-pass
 
-    // Coefficients of the current sample: the one-pole gains G = g / (1 + g)
-    // of the three low-pass stages and the bass-loss low-pass, and the peak
-    // section's g as a ratio (it is divided once together with the
-    // section's own denominator).
+    // Coefficients: the one-pole gains G = g / (1 + g) of the three
+    // low-pass stages and the bass-loss low-pass, and the peak section's g
+    // as a ratio (it is divided once together with the section's own
+    // denominator). They follow the cutoff, the accent and the block's
+    // settings alone, so they are kept with the values they were tuned for
+    // and recomputed only on a sample where one of those moved: a settled
+    // envelope holds the cutoff for good, the "Vazarov" stepper for a
+    // hundred samples and more.
     double G1[N] {}, G2[N] {}, G3[N] {}, GLow[N] {};
     double peakNumerator[N] {}, peakDenominator[N] {};
+    double peakScale[N] {}; // 1 / the peak section's denominator, below
+    double tunedCutoff[N] {}, tunedAccent[N] {};
+    Filter303Settings tunedSettings;
+    int tunedFirst = 0, tunedEnd = 0; // the lanes tuned with tunedSettings
+
+    // 1 where the sample just stepped found a section's output not finite:
+    // clearBrokenSections then clears that section of the lane.
+    double lowpassBroke[N] {}, peakBroke[N] {};
 
     // Values that follow from the resonance alone, kept until it moves.
     float resonanceOfGains[N];
@@ -94,28 +106,88 @@ struct Filter303Lanes
     // resonance follows the accent through updateResonance, called whenever
     // the accent may have moved.
     void process (const double* __restrict x, const double* __restrict cutoff, const double* __restrict accentLevel,
-                  const double* __restrict live, double* __restrict out, int n, const Filter303Settings& s) noexcept
+                  const double* __restrict live, double* __restrict out, int n, const Filter303Settings& s,
+                  Retune retune) noexcept
     {
         // A copy the lanes cannot alias; the model is fixed for the block,
         // so each has its own loop without the branch.
         const Filter303Settings settings = s;
+        if (retune == Retune::always || needsTuning (cutoff, accentLevel, n, settings))
+        {
+            // Loops, not unrolled: the vectoriser takes a loop whole.
+            if (settings.vazarov)
+#pragma GCC unroll 1
+                for (int i = 0; i < n; ++i)
+                    tune<true> (i, cutoff[i], accentLevel[i], settings);
+            else
+#pragma GCC unroll 1
+                for (int i = 0; i < n; ++i)
+                    tune<false> (i, cutoff[i], accentLevel[i], settings);
+            noteTuning (settings, retune, 0, n);
+        }
         if (settings.vazarov)
             for (int i = 0; i < n; ++i)
-                step<true> (i, x[i], cutoff[i], accentLevel[i], live[i], out[i], settings);
+                step<true> (i, x[i], live[i], out[i], settings);
         else
             for (int i = 0; i < n; ++i)
-                step<false> (i, x[i], cutoff[i], accentLevel[i], live[i], out[i], settings);
+                step<false> (i, x[i], live[i], out[i], settings);
+        clearBrokenSections (0, n);
     }
 
     // One voice alone (mono): its lane without the loop around it.
-    double processOne (int i, double x, double cutoff, double accentLevel, const Filter303Settings& s) noexcept
+    double processOne (int i, double x, double cutoff, double accentLevel, const Filter303Settings& s,
+                       Retune retune) noexcept
     {
+        if (retune == Retune::always || needsTuning (&cutoff, &accentLevel, 1, s, i))
+        {
+            if (s.vazarov)
+                tune<true> (i, cutoff, accentLevel, s);
+            else
+                tune<false> (i, cutoff, accentLevel, s);
+            noteTuning (s, retune, i, i + 1);
+        }
         double out = 0.0;
         if (s.vazarov)
-            step<true> (i, x, cutoff, accentLevel, 1.0, out, s);
+            step<true> (i, x, 1.0, out, s);
         else
-            step<false> (i, x, cutoff, accentLevel, 1.0, out, s);
+            step<false> (i, x, 1.0, out, s);
+        if (lowpassBroke[i] + peakBroke[i] != 0.0)
+            clearBrokenSections (i, i + 1);
         return out;
+    }
+
+    // Whether lanes [first, first + n) need new coefficients: the settings
+    // changed, or a lane's cutoff or accent did (compared bit for bit, so a
+    // NaN that stays one keeps the coefficients it gave).
+    bool needsTuning (const double* cutoff, const double* accentLevel, int n, const Filter303Settings& s,
+                      int first = 0) const noexcept
+    {
+        if (first < tunedFirst || first + n > tunedEnd || ! sameTuning (s, tunedSettings))
+            return true;
+        uint64_t moved = 0;
+#pragma GCC unroll 1
+        for (int i = 0; i < n; ++i)
+            moved |= bitsChanged (cutoff[i], tunedCutoff[first + i]) | bitsChanged (accentLevel[i], tunedAccent[first + i]);
+        return moved != 0;
+    }
+
+    // Lanes [first, end) were tuned with s. Recorded only where the next
+    // sample compares them.
+    void noteTuning (const Filter303Settings& s, Retune retune, int first, int end) noexcept
+    {
+        const bool compared = retune == Retune::whenMoved;
+        tunedFirst = first;
+        tunedEnd = compared ? end : first;
+        if (compared)
+            tunedSettings = s;
+    }
+
+    // The settings the coefficients depend on.
+    static bool sameTuning (const Filter303Settings& a, const Filter303Settings& b) noexcept
+    {
+        return a.vazarov == b.vazarov && a.piOverFs == b.piOverFs && a.top == b.top && a.accentCutoff == b.accentCutoff
+               && a.resFreqRatio == b.resFreqRatio && a.mult1 == b.mult1 && a.mult2 == b.mult2
+               && a.topGain == b.topGain && a.R == b.R;
     }
 
     // The resonance curves and their gains change only while the resonance
@@ -139,12 +211,11 @@ struct Filter303Lanes
         }
     }
 
-    // One lane's sample: straight-line arithmetic and selections only.
+    // One lane's coefficients for its cutoff and accent: straight-line
+    // arithmetic and selections only.
     template <bool vazarov>
-    void step (int i, double x, double cutoff, double accentLevel, double liveValue, double& out,
-               const Filter303Settings& s) noexcept
+    void tune (int i, double cutoff, double accentLevel, const Filter303Settings& s) noexcept
     {
-        const bool live = liveValue != 0.0;
         // "Vazarov": accent darkens and leaves the resonance alone.
         const double fc = vazarov ? cutoff * (1.0 - 0.1 * accentLevel) : cutoff * (1.0 + accentLevel * s.accentCutoff);
         const double fr = vazarov ? 2.5 * fc : s.resFreqRatio * fc;
@@ -161,6 +232,26 @@ struct Filter303Lanes
         const double frc = lesser (greater (fr, 20.0), top);
         const TanRatio peak = tanRatio (s.piOverFs * frc);
         const double gLow = onePoleGain (s.piOverFs * lesser (top, 0.35 * frc));
+
+        G1[i] = g1;
+        G2[i] = g2;
+        G3[i] = g3;
+        GLow[i] = gLow;
+        peakNumerator[i] = peak.numerator;
+        peakDenominator[i] = peak.denominator;
+        const double pn = peak.numerator, pd = peak.denominator;
+        peakScale[i] = 1.0 / ((2.0 * s.R * pd + pn) * pn + pd * pd);
+        tunedCutoff[i] = cutoff;
+        tunedAccent[i] = accentLevel;
+    }
+
+    // One lane's sample with its coefficients: straight-line arithmetic and
+    // selections only.
+    template <bool vazarov>
+    void step (int i, double x, double liveValue, double& out, const Filter303Settings& s) noexcept
+    {
+        const bool live = liveValue != 0.0;
+        const double g1 = G1[i], g2 = G2[i], g3 = G3[i], gLow = GLow[i];
 
         double a = tanhViaExp (1.7 * x) * (1.12 / 1.7); // the constant folds: no division per sample
         double t0 = tri3[0][i], t1 = tri3[1][i], t2 = tri3[2][i];
@@ -190,11 +281,12 @@ struct Filter303Lanes
 
         // Resonance peak: band-pass of a trapezoidal state-variable section,
         //   bp = ((lp - ic2) g + ic1) / ((2R + g) g + 1),   lp2 = ic2 + g bp,
-        // with g = N / D multiplied out so that one division serves both.
-        const double pn = peak.numerator;
-        const double pd = peak.denominator;
+        // with g = N / D multiplied out so that one division serves both; the
+        // division is by a value of the tuning alone (peakScale).
+        const double pn = peakNumerator[i];
+        const double pd = peakDenominator[i];
         const double ic1 = svf[0][i], ic2 = svf[1][i];
-        const double m = ((lp - ic2) * pn + ic1 * pd) / ((2.0 * s.R * pd + pn) * pn + pd * pd);
+        const double m = ((lp - ic2) * pn + ic1 * pd) * peakScale[i];
         const double bp = pd * m;
         const double lps = ic2 + pn * m;
 
@@ -213,23 +305,38 @@ struct Filter303Lanes
         const double hpState = vazarov ? hp55[i] : l + vh;
         y = vazarov ? y : y - l;
 
-        tri3[0][i] = live ? (lowpassBad ? 0.0 : t0) : tri3[0][i];
-        tri3[1][i] = live ? (lowpassBad ? 0.0 : t1) : tri3[1][i];
-        tri3[2][i] = live ? (lowpassBad ? 0.0 : t2) : tri3[2][i];
-        svf[0][i] = live ? (peakBad ? 0.0 : 2.0 * bp - ic1) : ic1;
-        svf[1][i] = live ? (peakBad ? 0.0 : 2.0 * lps - ic2) : ic2;
-        lowState[i] = live ? (peakBad ? 0.0 : low + vl) : lowState[i];
+        // The states move on whatever the outputs were; a broken section is
+        // cleared after the lanes' loop (clearBrokenSections), so that the
+        // next sample's states do not wait for this sample's checks.
+        tri3[0][i] = live ? t0 : tri3[0][i];
+        tri3[1][i] = live ? t1 : tri3[1][i];
+        tri3[2][i] = live ? t2 : tri3[2][i];
+        svf[0][i] = live ? 2.0 * bp - ic1 : ic1;
+        svf[1][i] = live ? 2.0 * lps - ic2 : ic2;
+        lowState[i] = live ? low + vl : lowState[i];
         hp55[i] = live ? hpState : hp55[i];
-
-        G1[i] = g1;
-        G2[i] = g2;
-        G3[i] = g3;
-        GLow[i] = gLow;
-        peakNumerator[i] = pn;
-        peakDenominator[i] = pd;
+        const double lowpassMark = lowpassBad ? 1.0 : 0.0;
+        const double peakMark = peakBad ? 1.0 : 0.0;
+        lowpassBroke[i] = live ? lowpassMark : 0.0;
+        peakBroke[i] = live ? peakMark : 0.0;
 
         // Restore half of the bass loss (in dB).
         out = live ? makeUpGain[i] * y : 0.0;
+    }
+
+    // After a sample: the sections whose output was not finite start again
+    // from silence, in lanes [first, end). Rare: one test for all lanes.
+    void clearBrokenSections (int first, int end) noexcept
+    {
+        if (! anyLane (lowpassBroke) && ! anyLane (peakBroke))
+            return;
+        for (int i = first; i < end; ++i)
+        {
+            if (lowpassBroke[i] != 0.0)
+                clearLowpass (i);
+            if (peakBroke[i] != 0.0)
+                clearPeak (i);
+        }
     }
 
     void clearLowpass (int i) noexcept

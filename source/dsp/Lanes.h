@@ -34,6 +34,27 @@ inline bool anyLane (const double (&marks)[N]) noexcept
     return any != 0;
 }
 
+// How a filter finds its lanes' coefficients on a sample: for every lane,
+// as the cutoffs move from sample to sample, or only when a lane's cutoff or
+// accent, or the settings, moved since (the "Vazarov" stepper holds a
+// voice's cutoff for a hundred samples and more).
+enum class Retune
+{
+    always,
+    whenMoved
+};
+
+// The bits in which two values differ: none when they are the same number
+// (the same NaN included). Or-ed over lanes, one test tells whether any
+// lane's value moved; it vectorises as integer operations.
+inline uint64_t bitsChanged (double a, double b) noexcept
+{
+    uint64_t x, y;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    return x ^ y;
+}
+
 // False for infinities and NaN, without a library call.
 inline bool isFiniteValue (double x) noexcept { return x - x == 0.0; }
 } // namespace quorvex

@@ -57,10 +57,12 @@ inline VcaOutput stepVca (double& vcaGain, float filterOut, double accentLevel, 
     vcaGain += (target - vcaGain) * kVcaSmoothing;
 
     // A poisoned gain would never smooth back; it restarts from silence.
-    // Selections, no branches: the voices' lanes vectorise.
+    // (Such a gain always makes the output non-finite too.) Tested on the
+    // gain alone, so that the next sample's gain does not wait for this
+    // sample's output. Selections, no branches: the voices' lanes vectorise.
     const float output = filterOut * static_cast<float> (vcaGain);
     const bool nonFinite = ! isFiniteValue (static_cast<double> (output));
-    vcaGain = nonFinite && ! isFiniteValue (vcaGain) ? 0.0 : vcaGain;
+    vcaGain = isFiniteValue (vcaGain) ? vcaGain : 0.0;
     return { nonFinite ? 0.0f : output, nonFinite ? 1.0 : 0.0 };
 }
 

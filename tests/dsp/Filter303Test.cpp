@@ -336,6 +336,17 @@ TEST (Filter303, ClearLowpassZeroesTheThreePolesOnly)
     EXPECT_EQ (three.hp55[0], 0.0625);
 }
 
+TEST (Filter303, KeepsItsCoefficientsWhileCutoffAndAccentHoldExactlyAsIfRetunedEverySample)
+{
+    for (const int model : { kModel303, kModelVazarov })
+    {
+        SCOPED_TRACE (model);
+        // A change of resonance moves the "TB-303" peak's tuning; a change of rate moves every tuning.
+        expectRetuningWhenMovedMatchesAlways<Filter303Lanes<4>> (settings (model, 2.0f), settings (model, 6.0f));
+        expectRetuningWhenMovedMatchesAlways<Filter303Lanes<4>> (settings (model, 2.0f), settings (model, 2.0f, 96000.0));
+    }
+}
+
 TEST (Filter303, LanesRunIndependentlyAndAQuietLaneKeepsItsState)
 {
     for (const int model : { kModel303, kModelVazarov })
