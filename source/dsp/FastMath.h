@@ -22,13 +22,13 @@ inline double exp2InRange (double x) noexcept
     constexpr double c1 = 0.69314718055994530942, c2 = 0.24022650695910071233, c3 = 0.05550410866482157995,
                      c4 = 0.00961812910762847716, c5 = 0.00133335581464284434, c6 = 1.5403530393381609954e-4,
                      c7 = 1.5252733804059840280e-5, c8 = 1.3215486790144309488e-6;
-    // In pairs (Estrin's scheme): the terms are summed in a tree of depth
-    // four instead of a chain of eight, which halves the latency.
+    // As two halves, (1 + c1 f + c2 f^2 + c3 f^3) + f^4 (c4 + ... + c8 f^4),
+    // each in Horner's form: the halves run side by side, which shortens the
+    // one chain of eight to one of five, at two more operations.
     const double f2 = f * f;
-    const double f4 = f2 * f2;
-    const double p12 = c1 + f * c2, p34 = c3 + f * c4, p56 = c5 + f * c6, p78 = c7 + f * c8;
-    const double p14 = p12 + f2 * p34, p58 = p56 + f2 * p78;
-    const double p = 1.0 + f * (p14 + f4 * p58);
+    const double low = 1.0 + f * (c1 + f * (c2 + f * c3));
+    const double high = c4 + f * (c5 + f * (c6 + f * (c7 + f * c8)));
+    const double p = low + (f2 * f2) * high;
     uint64_t whole;
     std::memcpy (&whole, &shifted, sizeof whole);
     const uint64_t bits = (whole + 1023u) << 52; // the low bits hold n
@@ -37,23 +37,20 @@ inline double exp2InRange (double x) noexcept
     return p * scale;
 }
 
-// tanh from a single exponential. The library's tanh goes through expm1 and
-// costs several times more; this one is within 2e-10 of it, far below what
-// the waveshapers keep. Beyond +-20 the result is exactly +-1 in double, so
-// the argument is clamped there (no branch, so a loop over voices
-// vectorises); a NaN stays a NaN so the stages' guards still see it.
-inline double tanhViaExp (double x) noexcept
+// tanh(k x) from a single exponential. The library's tanh goes through expm1
+// and costs several times more; this one is within 2e-10 of it, far below
+// what the waveshapers keep. Beyond +-20 the result is exactly +-1 in
+// double, so the argument is clamped there (no branch, so a loop over voices
+// vectorises). A constant k folds into the exponent's scale; a NaN stays a
+// NaN so the stages' guards still see it.
+inline double tanhViaExp (double x, double k = 1.0) noexcept
 {
     constexpr double twoLog2e = 2.88539008177792681472; // 2 / ln 2
-    const double below = x > 20.0 ? 20.0 : x;
-    const double clamped = below < -20.0 ? -20.0 : below;
-    const double e = exp2InRange (twoLog2e * clamped);
+    constexpr double limit = 20.0 * twoLog2e;
+    const double scaled = x * (k * twoLog2e);
+    const double below = scaled > limit ? limit : scaled;
+    const double e = exp2InRange (below < -limit ? -limit : below);
     return (e - 1.0) / (e + 1.0);
-}
-
-inline float tanhViaExp (float x) noexcept
-{
-    return static_cast<float> (tanhViaExp (static_cast<double> (x)));
 }
 
 // tan(x) as numerator / denominator, from the [7/6] Pade approximant

@@ -169,17 +169,17 @@ struct Filter202Lanes
     void step (int i, double x, double liveValue, double& out) noexcept
     {
         const bool live = liveValue != 0.0;
-        const double x1 = tanhViaExp (1.25 * x) * 0.8;
+        const double x1 = tanhViaExp (x, 1.25) * 0.8;
         const double gain = G[i];
 
-        const double u0 = tanhViaExp (1.3 * x1) * (1.05 / 1.3); // the constant folds: no division per sample
+        const double u0 = tanhViaExp (x1, 1.3) * (1.05 / 1.3); // the constant folds: no division per sample
 
         // The ladder output is G^4 u + S / (1 + g); the feedback is solved
         // for that (zero-delay feedback) with a tanh on its state part.
         // 1 / (1 + g) is 1 - G.
         const double l0 = ladder[0][i], l1 = ladder[1][i], l2 = ladder[2][i], l3 = ladder[3][i];
         const double S = ((l0 * gain + l1) * gain + l2) * gain + l3;
-        const double fb = tanhViaExp (0.8 * S * (1.0 - gain));
+        const double fb = tanhViaExp (S * (1.0 - gain), 0.8);
 
         const double gain2 = gain * gain;
         double a = (u0 - k[i] * fb * 1.25) / (k[i] * gain2 * gain2 + 1.0); // fb / 0.8
@@ -193,7 +193,7 @@ struct Filter202Lanes
             a = y;
         }
 
-        const double y = comp[i] * tanhViaExp (1.1 * a) * 0.909;
+        const double y = comp[i] * tanhViaExp (a, 1.1) * 0.909;
         // A non-finite output silences the sample and clears the ladder
         // (after the lanes' loop, so that the next sample's states do not
         // wait for this check).

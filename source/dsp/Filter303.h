@@ -253,7 +253,7 @@ struct Filter303Lanes
         const bool live = liveValue != 0.0;
         const double g1 = G1[i], g2 = G2[i], g3 = G3[i], gLow = GLow[i];
 
-        double a = tanhViaExp (1.7 * x) * (1.12 / 1.7); // the constant folds: no division per sample
+        double a = tanhViaExp (x, 1.7) * (1.12 / 1.7); // the constant folds: no division per sample
         double t0 = tri3[0][i], t1 = tri3[1][i], t2 = tri3[2][i];
         {
             const double v = (a - t0) * g1;
@@ -275,7 +275,7 @@ struct Filter303Lanes
         }
 
         // A non-finite low-pass output clears the three stages.
-        const double lpf = tanhViaExp (1.2 * a) * 0.833;
+        const double lpf = tanhViaExp (a, 1.2) * 0.833;
         const bool lowpassBad = ! isFiniteValue (lpf);
         const double lp = lowpassBad ? 0.0 : lpf;
 

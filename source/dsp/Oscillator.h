@@ -54,7 +54,7 @@ struct OscillatorSettings
 // The "TB-303" pulse shaper.
 inline double shapePulse303 (double pulse, double offset) noexcept
 {
-    return (tanhViaExp ((pulse + 0.3) * 2.4) - offset) * 0.82;
+    return (tanhViaExp (pulse + 0.3, 2.4) - offset) * 0.82;
 }
 
 // `p` is the section-switched snapshot. The oscillator needs no block-level
@@ -172,9 +172,10 @@ inline double advancePhase (double phase, double increment) noexcept
 }
 
 // The "Vazarov" drive on the oscillator mix, while `driveOn`.
-inline float driveOscillator (float mix, const OscillatorSettings& s) noexcept
+// mix is the mixer's single-precision value (held in a double).
+inline float driveOscillator (double mix, const OscillatorSettings& s) noexcept
 {
-    return static_cast<float> (tanhViaExp (static_cast<double> (mix) * s.driveGain) * s.driveScale);
+    return static_cast<float> (tanhViaExp (mix, s.driveGain) * s.driveScale);
 }
 
 // Portamento time in seconds for a non-slide glide (`porta` fader 0..10).

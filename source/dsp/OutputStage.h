@@ -37,7 +37,7 @@ inline DistortionSettings makeDistortionSettings (const ParamSnapshot& p, double
 // The distortion's curve; applied only while `on`, else the signal passes.
 inline float distort (float w, const DistortionSettings& s) noexcept
 {
-    return tanhViaExp (w * s.gain) * s.normaliser;
+    return static_cast<float> (tanhViaExp (static_cast<double> (w), static_cast<double> (s.gain))) * s.normaliser;
 }
 
 // ---- Mix-down, once per sample after all voices ------------------------------

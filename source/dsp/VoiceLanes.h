@@ -253,7 +253,7 @@ struct VoiceLanes
     // The "Vazarov" drive, while on.
     void driveVoice (int i, const VoiceBlockSettings& s) noexcept
     {
-        mix[i] = static_cast<double> (driveOscillator (static_cast<float> (mix[i]), s.osc));
+        mix[i] = static_cast<double> (driveOscillator (mix[i], s.osc)); // mix is already single precision
     }
 
     // The sub, while heard (not on "Vazarov").
