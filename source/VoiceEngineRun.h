@@ -166,8 +166,14 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
             }
 
             if (distortion)
+            {
                 eachLane ([&] (int n) { run.distortVoice (n, s); });
-            eachLane ([&] (int n) { run.finishVoice (n, s); });
+                eachLane ([&] (int n) { run.template finishVoice<true> (n, s); });
+            }
+            else
+            {
+                eachLane ([&] (int n) { run.template finishVoice<false> (n, s); });
+            }
 
             // A voice the VCA found non-finite clears its filter lane.
             if (anyLane (run.nonFinite))
@@ -184,7 +190,7 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
             // In voice order; a quiet lane adds exactly nothing.
             for (int n = 0; n < N; ++n)
             {
-                voiceSum += static_cast<float> (run.output[n]);
+                voiceSum += run.output[n];
                 envSum += run.envShare[n];
             }
         }

@@ -76,7 +76,8 @@ struct VoiceLanes
     double keyFactor[N] {}; // key follow of the glide
     double cutoff[N] {};    // Hz
     double filtered[N] {};  // the filter's output
-    double output[N] {};    // after the VCA
+    float distorted[N] {};  // after the "Vazarov" distortion, while on
+    float output[N] {};     // after the VCA
     double envShare[N] {};  // the voice's share of the normaliser
     double nonFinite[N] {}; // 1: the VCA silenced a non-finite sample; clear the filter lane
     double rendered[N] {};  // 1 once a sample of this run sounded
@@ -128,7 +129,8 @@ struct VoiceLanes
         mod.stage[i] = kEnvIdle;
         mod.setRule (i, EnvCoefs {});
         // A run of one voice steps lane 0 alone: the others add nothing.
-        output[i] = envShare[i] = nonFinite[i] = stageEnds[i] = requantise[i] = 0.0;
+        output[i] = 0.0f;
+        envShare[i] = nonFinite[i] = stageEnds[i] = requantise[i] = 0.0;
         vcaGain[i] = 0.0;
         rendered[i] = 0.0;
     }
@@ -338,17 +340,20 @@ struct VoiceLanes
     // The "Vazarov" distortion after the filter, while on.
     void distortVoice (int i, const VoiceBlockSettings& s) noexcept
     {
-        filtered[i] = static_cast<double> (distort (static_cast<float> (filtered[i]), s.distortion));
+        distorted[i] = distort (static_cast<float> (filtered[i]), s.distortion);
     }
 
-    // The sample's end: the VCA.
+    // The sample's end: the VCA, on the filter's output in single precision
+    // or on the distortion's.
+    template <bool afterDistortion>
     void finishVoice (int i, const VoiceBlockSettings& s) noexcept
     {
         const bool on = live[i] != 0.0;
         double gain = vcaGain[i];
-        const VcaOutput out = stepVca (gain, static_cast<float> (filtered[i]), accentLevel[i], amp.level[i], s.vca);
+        const float in = afterDistortion ? distorted[i] : static_cast<float> (filtered[i]);
+        const VcaOutput out = stepVca (gain, in, accentLevel[i], amp.level[i], s.vca);
         vcaGain[i] = on ? gain : vcaGain[i];
-        output[i] = on ? static_cast<double> (out.output) : 0.0;
+        output[i] = on ? out.output : 0.0f;
         nonFinite[i] = on ? out.nonFinite : 0.0;
         envShare[i] = on ? normaliserLevel (amp.level[i]) : 0.0;
     }
