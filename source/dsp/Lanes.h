@@ -25,6 +25,7 @@ template <int N>
 inline bool anyLane (const double (&marks)[N]) noexcept
 {
     uint64_t any = 0;
+#pragma GCC unroll 1 // a loop, which the vectoriser reduces; unrolled, it stays scalar
     for (int i = 0; i < N; ++i)
     {
         uint64_t bits;
