@@ -7,27 +7,27 @@
 namespace quorvex
 {
 // 2^x for |x| <= 1000, within 3e-10 relative: x = n + f with n the nearest
-// whole number and |f| <= 1/2, 2^f from its Taylor series to the 8th power
-// (the first term left out is below 2.1e-10), 2^n written straight into the
-// exponent bits. n comes from adding 1.5 * 2^52, which leaves x rounded to
-// a whole number in the low bits, with no branch or conversion. A NaN gives
-// a NaN. Callers guarantee the range.
+// whole number and |f| <= 1/2, 2^f from a polynomial of the 7th degree
+// fitted to it on [-1/2, 1/2] for the least largest relative error
+// (2.32e-10; its constant term is 1, so 2^0 and every 2^n are exact), 2^n
+// written straight into the exponent bits. n comes from adding 1.5 * 2^52,
+// which leaves x rounded to a whole number in the low bits, with no branch
+// or conversion. A NaN gives a NaN. Callers guarantee the range.
 inline double exp2InRange (double x) noexcept
 {
     constexpr double roundingShift = 6755399441055744.0; // 1.5 * 2^52
     const double shifted = x + roundingShift;
     const double n = shifted - roundingShift;
     const double f = x - n;
-    // (ln 2)^k / k!
-    constexpr double c1 = 0.69314718055994530942, c2 = 0.24022650695910071233, c3 = 0.05550410866482157995,
-                     c4 = 0.00961812910762847716, c5 = 0.00133335581464284434, c6 = 1.5403530393381609954e-4,
-                     c7 = 1.5252733804059840280e-5, c8 = 1.3215486790144309488e-6;
-    // As two halves, (1 + c1 f + c2 f^2 + c3 f^3) + f^4 (c4 + ... + c8 f^4),
+    constexpr double c1 = 0.69314718381687745, c2 = 0.24022650920782543, c3 = 0.055504003752856766,
+                     c4 = 0.0096180569194079819, c5 = 0.0013341951025972007, c6 = 0.00015461367635271104,
+                     c7 = 1.3359826538510051e-05;
+    // As two halves, (1 + c1 f + c2 f^2 + c3 f^3) + f^4 (c4 + ... + c7 f^3),
     // each in Horner's form: the halves run side by side, which shortens the
-    // one chain of eight to one of five, at two more operations.
+    // one chain of seven to one of four, at two more operations.
     const double f2 = f * f;
     const double low = 1.0 + f * (c1 + f * (c2 + f * c3));
-    const double high = c4 + f * (c5 + f * (c6 + f * (c7 + f * c8)));
+    const double high = c4 + f * (c5 + f * (c6 + f * c7));
     const double p = low + (f2 * f2) * high;
     uint64_t whole;
     std::memcpy (&whole, &shifted, sizeof whole);
