@@ -182,7 +182,10 @@ struct Filter202Lanes
         const double fb = tanhViaExp (S * (1.0 - gain), 0.8);
 
         const double gain2 = gain * gain;
-        double a = (u0 - k[i] * fb * 1.25) / (k[i] * gain2 * gain2 + 1.0); // fb / 0.8
+        // The divisor does not depend on the feedback: its reciprocal is
+        // found beside the feedback's tanh, which then needs one product.
+        const double solve = 1.0 / (k[i] * gain2 * gain2 + 1.0);
+        double a = (u0 - k[i] * fb * 1.25) * solve; // fb / 0.8
         double next[4];
         const double states[4] = { l0, l1, l2, l3 };
         for (int stage = 0; stage < 4; ++stage)
