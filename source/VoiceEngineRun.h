@@ -96,7 +96,10 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
         double envSum = 0.0;
         if (N > 1 || run.sounds (0))
         {
-            eachLane ([&] (int n) { run.stepGlide (n, s); });
+            if (settled)
+                eachLane ([&] (int n) { run.stepClock (n, s); });
+            else
+                eachLane ([&] (int n) { run.stepGlide (n, s); });
             if (s.lfoHeard)
                 eachLane ([&] (int n) { run.stepLfo (n, s, triangle); });
             if (vibrato)

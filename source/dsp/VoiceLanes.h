@@ -190,18 +190,24 @@ struct VoiceLanes
     // the key follow and the filter's resonance, stays as it is.
     bool settled (int i) const noexcept { return nextGlide (i) == glideFreq[i] && nextAccent (i) == accentLevel[i]; }
 
-    // Whether the lane sounds on this sample (findLive); glide, accent and
-    // the voice's clock.
-    void stepGlide (int i, const VoiceBlockSettings& s) noexcept
+    // Whether the lane sounds on this sample (findLive) and the voice's
+    // clock: all that moves while glide and accent have settled.
+    void stepClock (int i, const VoiceBlockSettings& s) noexcept
     {
         findLive (i);
+        const double time = timeSinceOn[i] + s.sampleInterval;
+        timeSinceOn[i] = live[i] != 0.0 ? time : timeSinceOn[i];
+    }
+
+    // stepClock, and glide and accent one sample on.
+    void stepGlide (int i, const VoiceBlockSettings& s) noexcept
+    {
+        stepClock (i, s);
         const bool on = live[i] != 0.0;
         const double glide = nextGlide (i);
         const double accent = nextAccent (i);
-        const double time = timeSinceOn[i] + s.sampleInterval;
         glideFreq[i] = on ? glide : glideFreq[i];
         accentLevel[i] = on ? accent : accentLevel[i];
-        timeSinceOn[i] = on ? time : timeSinceOn[i];
     }
 
     // The faded LFO, while it reaches anything (else it stays 0). triangle
