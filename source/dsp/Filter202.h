@@ -37,15 +37,9 @@ struct Filter202Lanes
 {
     double ladder[4][N] {};
 
-    // Coefficients: the stages' one-pole gain G = g / (1 + g) for the
-    // prewarped tuning g, and the feedback. The gain follows the cutoff and
-    // the block's settings alone, so it is kept with the values it was tuned
-    // for and recomputed only on a sample where one of those moved (a
-    // settled envelope holds the cutoff for good).
+    // Coefficients of the current sample: the stages' one-pole gain
+    // G = g / (1 + g) for the prewarped tuning g, and the feedback.
     double G[N] {};
-    double tunedCutoff[N] {};
-    Filter202Settings tunedSettings;
-    int tunedFirst = 0, tunedEnd = 0; // the lanes tuned with tunedSettings
     double k[N] {};
     double comp[N];
     // 1 where the sample just stepped gave a non-finite output: the ladder
@@ -74,22 +68,16 @@ struct Filter202Lanes
     // in Hz from voiceCutoff; a lane whose live value is 0 keeps its states
     // and gives 0. Every lane value is a double, so the vector loop holds as
     // many lanes as a register holds doubles. The accent acts through the
-    // resonance alone (updateResonance, whenever it may have moved); the
-    // parameter keeps both filters' lanes alike.
+    // resonance alone (updateResonance, whenever it may have moved). The
+    // ladder finds its one gain on every sample, whatever the retune choice.
+    // Both parameters keep both filters' lanes alike.
     void process (const double* __restrict x, const double* __restrict cutoff, const double* __restrict /*accentLevel*/,
                   const double* __restrict live, double* __restrict out, int n, const Filter202Settings& s,
-                  Retune retune) noexcept
+                  Retune /*retune*/) noexcept
     {
         const Filter202Settings settings = s; // a copy the lanes cannot alias
-        if (retune == Retune::always || needsTuning (cutoff, n, settings))
-        {
-#pragma GCC unroll 1
-            for (int i = 0; i < n; ++i)
-                tune (i, cutoff[i], settings);
-            noteTuning (settings, retune, 0, n);
-        }
         for (int i = 0; i < n; ++i)
-            step (i, x[i], live[i], out[i]);
+            step (i, x[i], cutoff[i], live[i], out[i], settings);
         // A ladder whose output was not finite starts again from silence.
         // Rare: one test for all lanes.
         if (anyLane (broke))
@@ -100,51 +88,13 @@ struct Filter202Lanes
 
     // One voice alone (mono): its lane without the loop around it.
     double processOne (int i, double x, double cutoff, double /*accentLevel*/, const Filter202Settings& s,
-                       Retune retune) noexcept
+                       Retune /*retune*/) noexcept
     {
-        if (retune == Retune::always || needsTuning (&cutoff, 1, s, i))
-        {
-            tune (i, cutoff, s);
-            noteTuning (s, retune, i, i + 1);
-        }
         double out = 0.0;
-        step (i, x, 1.0, out);
+        step (i, x, cutoff, 1.0, out, s);
         if (broke[i] != 0.0)
             clear (i);
         return out;
-    }
-
-    // Whether lanes [first, first + n) need a new gain: the settings
-    // changed, or a lane's cutoff did (compared bit for bit).
-    bool needsTuning (const double* cutoff, int n, const Filter202Settings& s, int first = 0) const noexcept
-    {
-        if (first < tunedFirst || first + n > tunedEnd || s.top != tunedSettings.top || s.piOverFs != tunedSettings.piOverFs)
-            return true;
-        uint64_t moved = 0;
-#pragma GCC unroll 1
-        for (int i = 0; i < n; ++i)
-            moved |= bitsChanged (cutoff[i], tunedCutoff[first + i]);
-        return moved != 0;
-    }
-
-    // Lanes [first, end) were tuned with s. Recorded only where the next
-    // sample compares them.
-    void noteTuning (const Filter202Settings& s, Retune retune, int first, int end) noexcept
-    {
-        const bool compared = retune == Retune::whenMoved;
-        tunedFirst = first;
-        tunedEnd = compared ? end : first;
-        if (compared)
-            tunedSettings = s;
-    }
-
-    // One lane's gain for its cutoff. A non-finite cutoff reads as the 5 Hz
-    // floor.
-    void tune (int i, double cutoff, const Filter202Settings& s) noexcept
-    {
-        const double fc = lesser (greater (isFiniteValue (cutoff) ? cutoff : 5.0, 5.0), s.top);
-        G[i] = onePoleGain (s.piOverFs * fc);
-        tunedCutoff[i] = cutoff;
     }
 
     // k and comp depend on the resonance alone, which only moves while an
@@ -166,11 +116,14 @@ struct Filter202Lanes
     }
 
     // One lane's sample: straight-line arithmetic and selections only.
-    void step (int i, double x, double liveValue, double& out) noexcept
+    void step (int i, double x, double cutoff, double liveValue, double& out, const Filter202Settings& s) noexcept
     {
         const bool live = liveValue != 0.0;
         const double x1 = tanhViaExp (x, 1.25) * 0.8;
-        const double gain = G[i];
+
+        // A non-finite cutoff reads as the 5 Hz floor.
+        const double fc = lesser (greater (isFiniteValue (cutoff) ? cutoff : 5.0, 5.0), s.top);
+        const double gain = onePoleGain (s.piOverFs * fc);
 
         const double u0 = tanhViaExp (x1, 1.3) * (1.05 / 1.3); // the constant folds: no division per sample
 
@@ -205,6 +158,7 @@ struct Filter202Lanes
             ladder[stage][i] = live ? next[stage] : states[stage];
         const double mark = bad ? 1.0 : 0.0;
         broke[i] = live ? mark : 0.0;
+        G[i] = gain;
         out = live && ! bad ? y : 0.0;
     }
 

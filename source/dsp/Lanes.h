@@ -35,10 +35,10 @@ inline bool anyLane (const double (&marks)[N]) noexcept
     return any != 0;
 }
 
-// How a filter finds its lanes' coefficients on a sample: for every lane,
-// as the cutoffs move from sample to sample, or only when a lane's cutoff or
-// accent, or the settings, moved since (the "Vazarov" stepper holds a
-// voice's cutoff for a hundred samples and more).
+// How the "TB-303" and "Vazarov" filter finds its lanes' coefficients on a
+// sample: for every lane, as the cutoffs move from sample to sample, or only
+// when a lane's cutoff or accent, or the settings, moved since (the
+// "Vazarov" stepper holds a voice's cutoff for a hundred samples and more).
 enum class Retune
 {
     always,

@@ -183,11 +183,6 @@ TEST (Filter202, SanitizeClearsWholeLadderOnlyWhenAStateIsBad)
     }
 }
 
-TEST (Filter202, KeepsItsGainWhileTheCutoffHoldsExactlyAsIfRetunedEverySample)
-{
-    expectRetuningWhenMovedMatchesAlways<Filter202Lanes<4>> (settings (4.0f), makeFilter202Settings (ParamSnapshot {}, 44100.0));
-}
-
 TEST (Filter202, LanesRunIndependentlyAndAQuietLaneKeepsItsState)
 {
     const auto s = settings (8.0f);

@@ -86,6 +86,52 @@ double modelGain (const Filter303& f, bool tb303, double R, double hz)
     const double bassDb = 20.0 * std::log10 (f.bassGain[0]);
     return 1.12 * 1.2 * 0.833 * std::pow (10.0, -bassDb / 40.0) * std::abs (h);
 }
+
+// Lanes that keep their coefficients while cutoff, accent and settings hold
+// (Retune::whenMoved) give exactly what lanes tuned on every sample give:
+// through held and stepping cutoffs, a moving accent, a NaN cutoff, a change
+// of settings, and a stretch where lane 0 runs alone (mono) while the other
+// lanes hold cutoffs they were tuned for with the old settings.
+void expectRetuningWhenMovedMatchesAlways (const Filter303Settings& before, const Filter303Settings& after)
+{
+    Filter303Lanes<4> always, whenMoved;
+    for (int n = 0; n < 400; ++n)
+    {
+        const Filter303Settings& s = n < 200 ? before : after;
+        double x[4], cutoff[4], accent[4], out[4], outAlways[4];
+        const double live[4] = { 1.0, 1.0, 1.0, 1.0 };
+        for (int i = 0; i < 4; ++i)
+        {
+            x[i] = static_cast<float> (0.5 * std::sin (0.02 * (i + 1) * n));
+            // Steps of 37 samples, lane by lane at other times; lanes 1 to 3
+            // hold from sample 150 to 260, across the change and the mono stretch.
+            const int held = n >= 150 && n < 260 && i > 0 ? 150 : n + 11 * i;
+            cutoff[i] = 200.0 + 150.0 * i + 40.0 * (held / 37);
+            accent[i] = n >= 50 && n < 90 ? 0.01 * (n - 50) : 0.25 * i;
+        }
+        if (n >= 300 && n < 310)
+            cutoff[3] = std::nan ("");
+        if (n >= 200 && n < 220)
+        {
+            // Lane 0 alone.
+            always.updateResonance (0, accent[0], s);
+            whenMoved.updateResonance (0, accent[0], s);
+            const double a = always.processOne (0, x[0], cutoff[0], accent[0], s, Retune::always);
+            const double b = whenMoved.processOne (0, x[0], cutoff[0], accent[0], s, Retune::whenMoved);
+            ASSERT_EQ (a, b) << "lane 0 alone, sample " << n;
+            continue;
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            always.updateResonance (i, accent[i], s);
+            whenMoved.updateResonance (i, accent[i], s);
+        }
+        always.process (x, cutoff, accent, live, outAlways, 4, s, Retune::always);
+        whenMoved.process (x, cutoff, accent, live, out, 4, s, Retune::whenMoved);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ (out[i], outAlways[i]) << "lane " << i << " sample " << n;
+    }
+}
 } // namespace
 
 TEST (Filter303Settings, PerModelConstants)
@@ -342,8 +388,8 @@ TEST (Filter303, KeepsItsCoefficientsWhileCutoffAndAccentHoldExactlyAsIfRetunedE
     {
         SCOPED_TRACE (model);
         // A change of resonance moves the "TB-303" peak's tuning; a change of rate moves every tuning.
-        expectRetuningWhenMovedMatchesAlways<Filter303Lanes<4>> (settings (model, 2.0f), settings (model, 6.0f));
-        expectRetuningWhenMovedMatchesAlways<Filter303Lanes<4>> (settings (model, 2.0f), settings (model, 2.0f, 96000.0));
+        expectRetuningWhenMovedMatchesAlways (settings (model, 2.0f), settings (model, 6.0f));
+        expectRetuningWhenMovedMatchesAlways (settings (model, 2.0f), settings (model, 2.0f, 96000.0));
     }
 }
 
