@@ -193,24 +193,6 @@ struct EnvStage
     bool isIdle() const noexcept { return state == kIdle; }
 };
 
-// One envelope with its own coefficients.
-struct Env : EnvStage
-{
-    double sampleRate = 48000.0;
-    EnvCoefs coefs;
-    bool gate = false; // the gate shape, for setup()
-
-    // Recomputes coefficients and sustain for the current gate flag; state
-    // and level carry on, so control changes reach sounding notes.
-    void setup (float a, float d, float s, float r, double rate) noexcept
-    {
-        sampleRate = rate;
-        coefs = makeEnvCoefs (a, d, s, r, gate, rate);
-    }
-
-    double step() noexcept { return stepEnvelope (state, value, coefs); }
-};
-
 // Both envelopes of a voice for one block. Identical for every voice, so it
 // is built once per block and every voice's lane reads it.
 struct EnvSettings

@@ -1,8 +1,9 @@
 #pragma once
 
 // Voices side by side. The per-sample voice work (VoiceLanes.h and the
-// filters) runs as loops over lanes, one lane per voice, written so that the compiler turns them into vector
-// code: no branches (selections instead), no library calls. The voice
+// filters) runs as loops over lanes, one lane per voice, written so that the
+// compiler turns them into vector code: no branches (selections instead), no
+// library calls. The voice
 // engine's sample loop is compiled per instruction set, so these loops use
 // SSE2, AVX2 or AVX-512 lanes as the processor allows.
 

@@ -97,7 +97,7 @@ struct OscPhases
 // the main phase's increment and its edge correction (polyBLEP at the
 // current phase) give the saw; the pulse is added while heard; the sum is
 // rounded to single precision; then the "Vazarov" triangle (and drive) or,
-// while heard, the sub; last both phases advance (wrapPhase). The phases
+// while heard, the sub; last both phases advance (advancePhase). The phases
 // run on while a level is 0, so raising it mid-note continues the waveform.
 // Every piece is straight-line code with selections, so the voices' lanes
 // vectorise.

@@ -13,11 +13,28 @@
 #include "VoiceLanes.h"
 #include "SectionSwitches.h"
 
-using quorvex::Env;
 using quorvex::ParamSnapshot;
 
 namespace
 {
+// One envelope with its own coefficients, as the tests step it.
+struct Env : quorvex::EnvStage
+{
+    double sampleRate = 48000.0;
+    quorvex::EnvCoefs coefs;
+    bool gate = false; // the gate shape, for setup()
+
+    // Recomputes coefficients and sustain for the current gate flag; state
+    // and level carry on, so control changes reach sounding notes.
+    void setup (float a, float d, float s, float r, double rate) noexcept
+    {
+        sampleRate = rate;
+        coefs = quorvex::makeEnvCoefs (a, d, s, r, gate, rate);
+    }
+
+    double step() noexcept { return quorvex::stepEnvelope (state, value, coefs); }
+};
+
 constexpr double kRate = 48000.0;
 
 // Runs the envelope until pred holds; returns the number of steps taken.
