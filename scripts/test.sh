@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds, and runs the whole test suite: the plain Release build
-# (unit, engine, real-time, renderer and plug-in hosting tests), the suite
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# concurrency tests under ThreadSanitizer, and a bounded run of every fuzzer
-# with its saved regression inputs.
+# (unit, engine, real-time, renderer and plug-in hosting tests), the Windows
+# cross build with its tests under Wine, the suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency tests
+# under ThreadSanitizer, and a bounded run of every fuzzer with its saved
+# regression inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Let ccache share objects between clones of the project in other folders.
@@ -12,6 +13,8 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 scripts/setup.sh
 scripts/build.sh
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+
+scripts/windows.sh --test
 
 scripts/sanitize.sh
 FUZZ_BUILD_JOBS="$(nproc)" FUZZ_SECONDS="${FUZZ_SECONDS:-60}" scripts/fuzz.sh

@@ -62,6 +62,10 @@ public:
     // (VoiceEngineRender.cpp).
     void render (const BlockEvents& events, const SeqBanks& banks, float* left, float* right, int numSamples) noexcept;
 
+    // The name of the instruction set whose copy render() runs here ("AVX2",
+    // "AVX3", ...): the best one this processor and system support.
+    static const char* instructionSet();
+
     // The sample loop for one instruction set; InstructionSet is a tag type
     // of that set's compilation.
     template <class InstructionSet>

@@ -88,5 +88,12 @@ void VoiceEngine::render (const BlockEvents& events, const SeqBanks& banks, floa
 {
     HWY_DYNAMIC_DISPATCH (renderVoiceEngine) (*this, events, banks, left, right, numSamples);
 }
+
+const char* VoiceEngine::instructionSet()
+{
+    // Highway's targets are ordered best first.
+    const auto targets = hwy::SupportedAndGeneratedTargets();
+    return targets.empty() ? "none" : hwy::TargetName (targets.front());
+}
 } // namespace quorvex
 #endif

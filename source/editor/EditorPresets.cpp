@@ -6,8 +6,10 @@
 #include "PluginProcessor.h"
 #include "presets/PresetLibrary.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 using namespace quorvex::layout;
 
@@ -67,9 +69,7 @@ void QuorvexEditor::savePresetTo (const juce::File& chosen)
     if (state == nullptr)
         return;
     const auto name = chosen.getFileNameWithoutExtension();
-    // The framework writes a temporary file and moves it over the target, so
-    // a failed write leaves an existing preset as it was.
-    if (! state->writeTo (chosen.withFileExtension ("quorvexpreset")))
+    if (! quorvex::writePresetFile (*state, chosen.withFileExtension ("quorvexpreset")))
     {
         setStatus ("SAVE FAILED  " + name.toUpperCase());
         return;
@@ -144,6 +144,13 @@ void QuorvexEditor::launchSaveChooser()
 
 juce::File QuorvexEditor::midiDragFile()
 {
+#if JUCE_WINDOWS
+    // Windows gives every user a temporary folder of their own
+    // (%LOCALAPPDATA%\Temp), which others cannot reach.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quorvex");
+    if (! folder.createDirectory() || ! folder.isDirectory() || folder.isSymbolicLink())
+        return {};
+#else
     // The shared temporary folder is writable by everyone, and a fixed name
     // there could be planted as a link to one of this user's files. The file
     // lives in a folder of this user's own, reachable by nobody else.
@@ -156,6 +163,7 @@ juce::File QuorvexEditor::midiDragFile()
     if (::lstat (path.toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::getuid()
         || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         return {};
+#endif
     return folder.getChildFile ("quorvex_pattern.mid");
 }
 

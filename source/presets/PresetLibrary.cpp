@@ -139,4 +139,9 @@ std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
     juce::String ignored;
     return readPresetFile (file, ignored);
 }
+
+bool writePresetFile (const juce::XmlElement& state, const juce::File& file)
+{
+    return ! file.isDirectory() && state.writeTo (file);
+}
 } // namespace quorvex

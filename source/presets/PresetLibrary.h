@@ -39,4 +39,10 @@ inline constexpr juce::int64 kMaxPresetFileBytes = 1 << 20;
 // too large or not an XML document; whyNot then says which.
 std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::String& whyNot);
 std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file);
+
+// Writes a state document as a preset file through a temporary file moved
+// into place, so a failed write leaves what was there. False when it could
+// not, including when a folder stands at that name: Windows' replace call
+// under Wine reports success there and leaves the folder.
+bool writePresetFile (const juce::XmlElement& state, const juce::File& file);
 } // namespace quorvex

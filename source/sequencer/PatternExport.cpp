@@ -100,7 +100,10 @@ bool writePatternMidiFile (const juce::MidiMessageSequence& track, const juce::F
     midiFile.addTrack (track);
 
     // Written beside the target and moved into place, so a failed write never
-    // leaves a truncated file under the real name.
+    // leaves a truncated file under the real name. A folder at that name is
+    // refused first: Windows' replace call under Wine reports success there.
+    if (file.isDirectory())
+        return false;
     const juce::TemporaryFile temp (file);
     {
         juce::FileOutputStream out (temp.getFile(), 32768);

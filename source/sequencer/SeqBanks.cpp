@@ -14,7 +14,11 @@ uint32_t seedFromDevice() noexcept
 {
     try
     {
+#ifdef _WIN32
+        std::random_device device; // the system's generator (rand_s)
+#else
         std::random_device device ("/dev/urandom");
+#endif
         return static_cast<uint32_t> (device());
     }
     catch (...)

@@ -13,10 +13,15 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#if JUCE_LINUX
+ #include "JackMidiInput.h"
+#endif
+
 namespace quorvex
 {
 namespace
 {
+#if JUCE_LINUX
 // Opens the JACK MIDI input while the chosen audio system is JACK and closes
 // it when the user picks another one.
 class JackMidiFollower : private juce::ChangeListener
@@ -47,6 +52,7 @@ private:
     juce::StandalonePluginHolder& holder;
     std::unique_ptr<JackMidiInput> midi;
 };
+#endif
 
 // The framework's default standalone application, with the JACK MIDI input.
 class StandaloneApp : public juce::JUCEApplication
@@ -58,7 +64,11 @@ public:
         options.applicationName = getApplicationName();
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
+        // Elsewhere the framework's own place: the user's application data
+        // folder on Windows, Application Support on macOS.
+#if JUCE_LINUX
         options.folderName = "~/.config";
+#endif
         appProperties.setStorageParameters (options);
     }
 
@@ -73,7 +83,9 @@ public:
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             appProperties.getUserSettings(), false);
+#if JUCE_LINUX
         jackMidi = std::make_unique<JackMidiFollower> (*window->pluginHolder);
+#endif
         window->setVisible (true);
     }
 
@@ -83,7 +95,9 @@ public:
         // not only from the close button.
         if (window != nullptr)
             window->pluginHolder->savePluginState();
+#if JUCE_LINUX
         jackMidi = nullptr;
+#endif
         window = nullptr;
         appProperties.saveIfNeeded();
     }
@@ -109,7 +123,9 @@ public:
 private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
+#if JUCE_LINUX
     std::unique_ptr<JackMidiFollower> jackMidi;
+#endif
 };
 } // namespace
 } // namespace quorvex

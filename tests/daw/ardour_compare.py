@@ -27,6 +27,9 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import wavfile  # noqa: E402
+
 RATE = 48000
 BLOCK = 512
 BPM = 120
@@ -128,27 +131,10 @@ def write_smf(path, notes):
 
 def read_wav(path):
     """(sample rate, one tuple of floats per channel) of a 32-bit float WAV."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
-        raise RunError(f"{path} is not a WAV file")
-    fmt, frames, pos = None, None, 12
-    while pos + 8 <= len(data):
-        chunk, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
-        body = data[pos + 8:pos + 8 + size]
-        if chunk == b"fmt ":
-            tag, channels, rate, _, _, bits = struct.unpack("<HHIIHH", body[:16])
-            if tag == 0xFFFE:  # WAVE_FORMAT_EXTENSIBLE: the real tag opens the sub-format GUID
-                tag = struct.unpack("<H", body[24:26])[0]
-            fmt = (tag, channels, rate, bits)
-        elif chunk == b"data":
-            frames = body
-        pos += 8 + size + (size & 1)
-    if fmt is None or frames is None or fmt[0] != 3 or fmt[3] != 32:
-        raise RunError(f"{path} is not a 32-bit float WAV (format {fmt})")
-    channels = fmt[1]
-    values = struct.unpack(f"<{len(frames) // 4}f", frames[:len(frames) // 4 * 4])
-    return fmt[2], [values[c::channels] for c in range(channels)]
+    try:
+        return wavfile.read_wav(path)
+    except ValueError as e:
+        raise RunError(str(e)) from e
 
 
 def write_export_preset(config_dir):

@@ -3,8 +3,10 @@
 
 #include "EditorFixture.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 using namespace quorvex::layout;
 
@@ -327,6 +329,16 @@ TEST_F (MouseTest, GrabMidiExportsOnceAfterNinePixels)
     EXPECT_EQ (midi.getNumTracks(), 1);
 }
 
+#if JUCE_WINDOWS
+// Windows' temporary folder already belongs to the user alone.
+TEST_F (MouseTest, MidiDragFileLivesInTheUsersTemporaryFolder)
+{
+    const auto file = QuorvexEditor::midiDragFile();
+    EXPECT_EQ (file.getFileName(), "quorvex_pattern.mid");
+    EXPECT_TRUE (file.isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory)));
+    EXPECT_TRUE (file.getParentDirectory().isDirectory());
+}
+#else
 TEST_F (MouseTest, MidiDragFolderIsPrivate)
 {
     const auto file = QuorvexEditor::midiDragFile();
@@ -359,3 +371,4 @@ TEST_F (MouseTest, MidiDragFolderIsPrivate)
     elsewhere.deleteRecursively();
     EXPECT_NE (QuorvexEditor::midiDragFile(), juce::File());
 }
+#endif

@@ -175,7 +175,14 @@ TEST (FactoryPresets, UnpackingNeverFollowsALinkOutOfTheFolder)
     ASSERT_TRUE (root().createDirectory());
     const juce::TemporaryFile outside;
     ASSERT_TRUE (outside.getFile().createDirectory());
-    ASSERT_TRUE (outside.getFile().createSymbolicLink (root().getChildFile ("Monosynth"), true));
+    if (! outside.getFile().createSymbolicLink (root().getChildFile ("Monosynth"), true))
+    {
+#if JUCE_WINDOWS // links need a privilege there that a user may not have
+        GTEST_SKIP() << "this system does not let the test make a link";
+#else
+        FAIL() << "cannot make a link";
+#endif
+    }
     quorvex::installFactoryPresets (root());
     EXPECT_EQ (outside.getFile().getNumberOfChildFiles (juce::File::findFiles), 0);
     EXPECT_TRUE (root().getChildFile (".factory_v2").existsAsFile());

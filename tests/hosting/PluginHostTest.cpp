@@ -103,6 +103,27 @@ juce::StringArray parameterNames()
 
 class HostedPlugin : public ::testing::TestWithParam<const char*>
 {
+public:
+    // The other half of AStateStoredByOneProcessPlaysTheSameInAnother, run by
+    // that test in a process of its own: a new instance restores the stored
+    // state and plays the test's notes without grit into a WAV file.
+    static int restoreAndPlay (const juce::String& formatName, const juce::File& state, const juce::File& wav)
+    {
+        SetUpTestSuite();
+        int status = 1;
+        {
+            juce::MemoryBlock stored;
+            auto plugin = load (describe (formatName));
+            if (plugin != nullptr && state.loadFileAsData (stored))
+            {
+                plugin->setStateInformation (stored.getData(), static_cast<int> (stored.getSize()));
+                status = writeWav (playWithoutGrit (*plugin), wav) ? 0 : 1;
+            }
+        }
+        TearDownTestSuite();
+        return status;
+    }
+
 protected:
     static void SetUpTestSuite()
     {
@@ -110,7 +131,9 @@ protected:
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                    .getChildFile ("quorvex-host-home-" + juce::Uuid().toString());
         home.createDirectory();
+#if ! JUCE_WINDOWS // Windows' documents folder belongs to the test prefix
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+#endif
         runtime = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         formats = std::make_unique<juce::AudioPluginFormatManager>();
         formats->addDefaultFormats();
@@ -125,9 +148,10 @@ protected:
 
     // The built plug-in, picked by its bundle path (VST3) or its URI (LV2):
     // the LV2 search lists every plug-in installed on the machine.
-    juce::PluginDescription describe()
+    juce::PluginDescription describe() { return describe (GetParam()); }
+
+    static juce::PluginDescription describe (const juce::String& formatName)
     {
-        const juce::String formatName = GetParam();
         juce::AudioPluginFormat* format = nullptr;
         for (auto* f : formats->getFormats())
             if (f->getName() == formatName)
@@ -141,8 +165,20 @@ protected:
         juce::String identifier;
         if (formatName == "VST3")
         {
-            identifier = juce::File (QUORVEX_VST3_BUNDLE).getFullPathName();
+            // Found as a DAW finds it, by a search of the folder the bundle is
+            // in (on Windows the plug-in is the DLL inside the bundle).
+            const juce::File bundle (QUORVEX_VST3_BUNDLE);
+            for (const auto& path : format->searchPathsForPlugins (
+                     juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false))
+                if (juce::File (path) == bundle || juce::File (path).isAChildOf (bundle))
+                    identifier = path;
+            if (identifier.isEmpty())
+            {
+                ADD_FAILURE() << "the search finds no VST3 in " << bundle.getFullPathName();
+                return {};
+            }
         }
+#ifdef QUORVEX_LV2_URI
         else
         {
             const auto uris = format->searchPathsForPlugins (
@@ -154,6 +190,7 @@ protected:
             }
             identifier = QUORVEX_LV2_URI;
         }
+#endif
 
         juce::OwnedArray<juce::PluginDescription> found;
         format->findAllTypesForFile (found, identifier);
@@ -165,7 +202,7 @@ protected:
         return *found[0];
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> load (const juce::PluginDescription& description)
+    static std::unique_ptr<juce::AudioPluginInstance> load (const juce::PluginDescription& description)
     {
         if (description.fileOrIdentifier.isEmpty())
             return nullptr;
@@ -204,6 +241,30 @@ protected:
         return out;
     }
 
+    static bool writeWav (const juce::AudioBuffer<float>& audio, const juce::File& file)
+    {
+        file.deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (stream.get(), kRate, static_cast<unsigned int> (audio.getNumChannels()), 32, {}, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release();
+        return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    static juce::AudioBuffer<float> readWav (const juce::File& file)
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (file), true));
+        if (reader == nullptr)
+            return {};
+        juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    }
+
     // Two seconds of the test's notes with the grit set to 0 through the host.
     static juce::AudioBuffer<float> playWithoutGrit (juce::AudioPluginInstance& plugin)
     {
@@ -231,15 +292,13 @@ protected:
             return 1.0f;
         }
 
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (wav), true));
-        if (reader == nullptr || reader->lengthInSamples != hosted.getNumSamples() || hosted.getNumChannels() != 2)
+        const auto reference = readWav (wav);
+        if (reference.getNumSamples() != hosted.getNumSamples() || reference.getNumChannels() != 2
+            || hosted.getNumChannels() != 2)
         {
             ADD_FAILURE() << "the renderer's output does not match the hosted render's length";
             return 1.0f;
         }
-        juce::AudioBuffer<float> reference (2, static_cast<int> (reader->lengthInSamples));
-        reader->read (&reference, 0, reference.getNumSamples(), 0, true, true);
 
         float worst = 0.0f;
         for (int ch = 0; ch < 2; ++ch)
@@ -341,6 +400,94 @@ TEST_P (HostedPlugin, StateRestoresIntoASecondInstanceAndProgramsSwitch)
     EXPECT_EQ (model->getCurrentValueAsText(), "MC-202");
 }
 
+TEST_P (HostedPlugin, PlaysKeysAloneLikeTheRenderer)
+{
+    auto plugin = load (describe());
+    ASSERT_NE (plugin, nullptr);
+    auto* sequencer = parameterNamed (*plugin, "Sequencer On");
+    ASSERT_NE (sequencer, nullptr);
+    sequencer->setValueNotifyingHost (0.0f);
+    const auto hosted = playWithoutGrit (*plugin);
+    EXPECT_GT (hosted.getMagnitude (0, 0, hosted.getNumSamples()), 0.05f) << "the keys sound";
+    EXPECT_EQ (differenceFromRenderer (hosted, { "--set", "seq_on=0" }), 0.0f);
+}
+
+// The plug-in's editor in a host's window: only where there is a display
+// (the Windows tests run under Xvfb).
+TEST_P (HostedPlugin, OpensItsEditorInAHostWindow)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+    auto plugin = load (describe());
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    {
+        juce::DocumentWindow window ("Quorvex Tonalith (hosted)", juce::Colours::black, 0);
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+        pumpMessages (1000);
+        EXPECT_TRUE (editor->isShowing());
+        EXPECT_EQ (editor->getWidth(), 800);
+        EXPECT_EQ (editor->getHeight(), 540);
+        window.clearContentComponent();
+    }
+    editor.reset();
+    pumpMessages (100);
+}
+
+// The state a host stores for the plug-in, restored by a new instance in
+// another process, plays what the renderer plays with the same settings.
+TEST_P (HostedPlugin, AStateStoredByOneProcessPlaysTheSameInAnother)
+{
+    auto plugin = load (describe());
+    ASSERT_NE (plugin, nullptr);
+    // Values whose raw forms are exact: "TB-303", cutoff 2.5, resonance 7.5.
+    const std::pair<const char*, float> settings[] = { { "Model", 1.0f }, { "Cutoff", 0.25f }, { "Resonance", 0.75f } };
+    for (const auto& [name, value] : settings)
+    {
+        auto* p = parameterNamed (*plugin, name);
+        ASSERT_NE (p, nullptr) << name;
+        p->setValueNotifyingHost (value);
+    }
+    play (*plugin, 0.05);
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    const auto stateFile = home.getChildFile ("stored.state");
+    const auto restoredWav = home.getChildFile ("restored.wav");
+    ASSERT_TRUE (stateFile.replaceWithData (saved.getData(), saved.getSize()));
+    plugin.reset();
+
+    juce::ChildProcess other;
+    ASSERT_TRUE (other.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                  "--restore-and-play", GetParam(), stateFile.getFullPathName(),
+                                                  restoredWav.getFullPathName() }));
+    const auto output = other.readAllProcessOutput();
+    ASSERT_EQ (other.getExitCode(), 0u) << output;
+
+    const auto restored = readWav (restoredWav);
+    EXPECT_GT (restored.getMagnitude (0, 0, restored.getNumSamples()), 0.05f);
+    EXPECT_EQ (differenceFromRenderer (restored, { "--set", "model=TB-303", "--set", "vcf_freq=2.5", "--set", "vcf_res=7.5" }),
+               0.0f);
+}
+
+// A program picked by its number plays what the renderer's program of that
+// number plays (the VST3's list; the LV2 lists the bundle's presets).
+TEST_P (HostedPlugin, AFactoryProgramChosenByIndexPlaysLikeTheRenderer)
+{
+    if (juce::String (GetParam()) != "VST3")
+        GTEST_SKIP() << "LV2 hosts list the bundle's presets, not program numbers";
+    auto plugin = load (describe());
+    ASSERT_NE (plugin, nullptr);
+    const int grit = programNamed (*plugin, "BB - Grit");
+    ASSERT_GE (grit, 0);
+    plugin->setCurrentProgram (grit);
+    pumpMessages (300);
+    const auto hosted = playWithoutGrit (*plugin);
+    EXPECT_EQ (differenceFromRenderer (hosted, { "--program", juce::String (grit) }), 0.0f);
+}
+
 // User presets that sort before the factory ones must not shift what a
 // preset chosen from the host's list loads: the plug-in ends up in exactly
 // the state the renderer reaches by loading the same preset file.
@@ -350,7 +497,7 @@ TEST_P (HostedPlugin, StateRestoresIntoASecondInstanceAndProgramsSwitch)
 TEST_P (HostedPlugin, AFactoryPresetFromTheHostListLoadsThatPresetBesideUserPresets)
 {
     const juce::File factory (QUORVEX_FACTORY_PRESETS);
-    const auto root = home.getChildFile ("Documents/Quorvex Presets");
+    const auto root = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Quorvex Presets");
     const juce::File userPresets[] = { root.getChildFile ("AAA/Aaa First.quorvexpreset"),
                                        root.getChildFile ("000 Loose.quorvexpreset") };
     for (const auto& user : userPresets)
@@ -373,11 +520,18 @@ TEST_P (HostedPlugin, AFactoryPresetFromTheHostListLoadsThatPresetBesideUserPres
         user.deleteFile();
 }
 
+#ifdef QUORVEX_LV2_URI
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("VST3", "LV2"),
                           [] (const auto& paramInfo) { return std::string (paramInfo.param); });
+#else // Windows: no LV2
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("VST3"),
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param); });
+#endif
 
 int main (int argc, char** argv)
 {
+    if (argc == 5 && juce::String (argv[1]) == "--restore-and-play")
+        return HostedPlugin::restoreAndPlay (argv[2], juce::File (argv[3]), juce::File (argv[4]));
     ::testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#ifdef _WIN32
+ #include <malloc.h>
+#endif
 #include <new>
 
 namespace
@@ -27,9 +30,22 @@ void* allocateAligned (std::size_t size, std::align_val_t align)
 {
     note();
     const auto a = static_cast<std::size_t> (align);
+#ifdef _WIN32 // no aligned_alloc: the C runtime's own pair
+    if (void* p = _aligned_malloc (size == 0 ? 1 : size, a))
+#else
     if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
+#endif
         return p;
     throw std::bad_alloc();
+}
+
+void freeAligned (void* p) noexcept
+{
+#ifdef _WIN32
+    _aligned_free (p);
+#else
+    std::free (p);
+#endif
 }
 } // namespace
 
@@ -54,7 +70,7 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }

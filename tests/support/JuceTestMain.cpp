@@ -8,6 +8,15 @@
 
 namespace
 {
+void setEnvironment (const char* name, const juce::String& value)
+{
+#if JUCE_WINDOWS
+    _putenv_s (name, value.toRawUTF8());
+#else
+    setenv (name, value.toRawUTF8(), 1);
+#endif
+}
+
 class JuceEnvironment : public ::testing::Environment
 {
 public:
@@ -22,16 +31,22 @@ private:
 int main (int argc, char** argv)
 {
     // The processor unpacks factory presets into the user's documents folder:
-    // give the tests a home of their own...
+    // give the tests a home of their own (on Windows the documents folder
+    // belongs to the test prefix, which the test runner empties)...
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("quorvex-test-home-" + juce::Uuid().toString());
     home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setEnvironment ("HOME", home.getFullPathName());
     // ...and a temporary folder of their own, so that parallel runs never
     // share the editor's MIDI drag folder.
     const auto tmp = home.getChildFile ("tmp");
     tmp.createDirectory();
-    setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
+#if JUCE_WINDOWS
+    setEnvironment ("TMP", tmp.getFullPathName());
+    setEnvironment ("TEMP", tmp.getFullPathName());
+#else
+    setEnvironment ("TMPDIR", tmp.getFullPathName());
+#endif
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());

@@ -7,8 +7,13 @@
 
 #include "presets/PresetLibrary.h"
 
+#include <cstdio>
 #include <iostream>
-#include <unistd.h>
+#if JUCE_WINDOWS
+ #include <io.h>
+#else
+ #include <unistd.h>
+#endif
 
 namespace quorvex::render
 {
@@ -81,7 +86,11 @@ int renderAllPresets (const RenderOptions& options)
         return 1;
     }
 
+#if JUCE_WINDOWS
+    const bool terminal = _isatty (_fileno (stdout)) != 0;
+#else
     const bool terminal = isatty (STDOUT_FILENO) != 0;
+#endif
     int failures = 0;
     size_t lastWidth = 0;
     for (int i = 0; i < list.size(); ++i)

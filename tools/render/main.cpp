@@ -10,6 +10,9 @@
 #include "Spectrogram.h"
 #include "StartingState.h"
 
+#include "VoiceEngine.h"
+#include "presets/PresetLibrary.h"
+
 #include <iostream>
 
 namespace
@@ -80,7 +83,7 @@ int main (int argc, char* argv[])
     if (options->savePreset != juce::File())
     {
         const auto state = processor.getFullState();
-        if (state == nullptr || ! state->writeTo (options->savePreset))
+        if (state == nullptr || ! quorvex::writePresetFile (*state, options->savePreset))
             return failWith ("cannot write preset: " + options->savePreset.getFullPathName());
     }
 
@@ -115,6 +118,7 @@ int main (int argc, char* argv[])
     std::cout << "wrote " << options->output.getFullPathName() << ": " << audioSeconds << " s, "
               << options->channels << " ch, " << options->sampleRate << " Hz, peak "
               << juce::Decibels::toString (juce::Decibels::gainToDecibels (result.peak)) << ", "
-              << (result.seconds > 0.0 ? audioSeconds / result.seconds : 0.0) << "x real time" << std::endl;
+              << (result.seconds > 0.0 ? audioSeconds / result.seconds : 0.0) << "x real time ("
+              << quorvex::VoiceEngine::instructionSet() << ")" << std::endl;
     return 0;
 }
