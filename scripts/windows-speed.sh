@@ -7,13 +7,13 @@
 # machine's load.
 #
 # Usage: scripts/windows-speed.sh [RENDER ARGUMENTS...]
-# (default: the "TB-303" acid line with effects, 60 s of audio)
+# (default: the "TB-303" acid line with effects, 240 s of audio)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scene=("$@")
 if [ ${#scene[@]} -eq 0 ]; then
-    scene=(--preset "303 - Classic Acid" --seconds 60 --seed 1 --set fx_on=1)
+    scene=(--preset "303 - Classic Acid" --seconds 240 --seed 1 --set fx_on=1)
 fi
 out="$(mktemp -d "${TMPDIR:-/tmp}/quorvex-speed.XXXXXX")"
 trap 'rm -rf "$out"' EXIT

@@ -37,6 +37,17 @@ inline double exp2InRange (double x) noexcept
     return p * scale;
 }
 
+// 10^(dB / 20) through exp2InRange, for the filter's resonance gains, which
+// move with the accent on every sample of an accented note: the library's
+// pow costs several times more where it works in long double (mingw-w64,
+// the Windows build). Within 3e-10 relative for |dB| up to several
+// thousand; 0 dB gives exactly 1.
+inline double gainOfDecibels (double dB) noexcept
+{
+    constexpr double log2Of10Over20 = 3.3219280948873623 / 20.0;
+    return exp2InRange (dB * log2Of10Over20);
+}
+
 // tanh(k x) from a single exponential. The library's tanh goes through expm1
 // and costs several times more; this one is within 2e-10 of it, far below
 // what the waveshapers keep. Beyond +-20 the result is exactly +-1 in

@@ -205,9 +205,9 @@ struct Filter303Lanes
                 lookupCurve (ref, quorvexdata::rf, s.vazarov ? quorvexdata::resPkBB : quorvexdata::resPk303);
             const float bassDb =
                 lookupCurve (ref, quorvexdata::rf, s.vazarov ? quorvexdata::resBassBB : quorvexdata::resBass303);
-            peakGain[i] = std::pow (10.0, static_cast<double> (peakDb) / 20.0);
-            bassGain[i] = std::pow (10.0, static_cast<double> (bassDb) / 20.0);
-            makeUpGain[i] = std::pow (10.0, static_cast<double> (-bassDb) / 40.0);
+            peakGain[i] = gainOfDecibels (static_cast<double> (peakDb));
+            bassGain[i] = gainOfDecibels (static_cast<double> (bassDb));
+            makeUpGain[i] = gainOfDecibels (static_cast<double> (-bassDb) / 2.0);
         }
     }
 
