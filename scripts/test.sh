@@ -10,11 +10,20 @@ cd "$(dirname "$0")/.."
 # Let ccache share objects between clones of the project in other folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
+# How long each part took, for the cold and warm figures in the README.
+stage() { printf '\n== %s (at %d min %02d s)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
+
+stage "set-up and Linux build"
 scripts/setup.sh
 scripts/build.sh
+stage "Linux tests"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 
+stage "Windows build and its tests under Wine"
 scripts/windows.sh --test
 
+stage "sanitizer builds and tests"
 scripts/sanitize.sh
+stage "fuzzers"
 FUZZ_BUILD_JOBS="$(nproc)" FUZZ_SECONDS="${FUZZ_SECONDS:-60}" scripts/fuzz.sh
+stage "done"

@@ -19,6 +19,11 @@ case "${1:-}" in
     *) echo "usage: scripts/windows.sh [--test]" >&2; exit 2 ;;
 esac
 
+if [ "$run_tests" -eq 1 ] && [ ! -x build/tools/quorvex-render ]; then
+    echo "scripts/windows.sh --test: build the Linux renderer first (scripts/build.sh)" >&2
+    exit 1
+fi
+
 scripts/setup.sh mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
     libz-mingw-w64-dev googletest wine wine64 xvfb xauth xdotool imagemagick zip
 scripts/windows-deps.sh build-win-deps
