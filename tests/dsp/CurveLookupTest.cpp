@@ -83,6 +83,17 @@ TEST (FastMath, Exp2MatchesTheLibraryOverItsWholeRange)
     EXPECT_TRUE (std::isnan (quorvex::exp2InRange (std::nan (""))));
 }
 
+// Well beyond the resonance gains' range (the curves span -12 to +31 dB).
+TEST (FastMath, DecibelGainMatchesTheLibrary)
+{
+    double worst = 0.0;
+    for (double dB = -120.0; dB <= 120.0; dB += 0.0137)
+        worst = std::max (worst, std::abs (quorvex::gainOfDecibels (dB) / std::pow (10.0, dB / 20.0) - 1.0));
+    EXPECT_LT (worst, 1e-9);
+    EXPECT_EQ (quorvex::gainOfDecibels (0.0), 1.0);
+    EXPECT_NEAR (quorvex::gainOfDecibels (-6.0206), 0.5, 1e-6);
+}
+
 TEST (FastMath, TanhViaExpMatchesTheLibrary)
 {
     for (double x = -25.0; x <= 25.0; x += 0.0001)
