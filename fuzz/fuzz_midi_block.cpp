@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
         host->render (n, midi, channels);
         checkPublishedNotes();
-        processor.servicePendingProgram();
+        processor.serviceMessageThread();
     }
     return 0;
 }

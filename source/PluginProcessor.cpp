@@ -17,7 +17,8 @@ QuorvexProcessor::QuorvexProcessor()
     for (size_t i = 0; i < paramValues.size(); ++i)
     {
         paramValues[i] = parameters.getRawParameterValue (quorvex::kSnapshotFields[i].id);
-        jassert (paramValues[i] != nullptr);
+        paramObjects[i] = parameters.getParameter (quorvex::kSnapshotFields[i].id);
+        jassert (paramValues[i] != nullptr && paramObjects[i] != nullptr);
     }
     const auto live = [this] (const char* id) { return paramValues[static_cast<size_t> (quorvex::paramIndex (id))]; };
     engine = std::make_unique<quorvex::VoiceEngine> (shared.voiceNote, shared.stepRecords,
@@ -133,9 +134,117 @@ void QuorvexProcessor::servicePendingProgram()
         handleAsyncUpdate();
 }
 
+void QuorvexProcessor::serviceMessageThread()
+{
+    servicePendingProgram();
+    if (const int learned = shared.learnedBinding.exchange (-1); learned >= 0)
+    {
+        shared.controllerMap.learn (learned >> 8, learned & 0x7f);
+        shared.publishControllerTable();
+        shared.lastLearnedController = learned & 0x7f;
+        ++shared.learnCount;
+    }
+    publishControllerChanges();
+}
+
 // The audio thread must not post messages (that locks the message queue), so
-// a MIDI program change only stores its number; this poll picks it up.
-void QuorvexProcessor::timerCallback() { servicePendingProgram(); }
+// a MIDI program change only stores its number, and a controller only sets
+// its parameter's value; this poll picks them up.
+void QuorvexProcessor::timerCallback() { serviceMessageThread(); }
+
+//==============================================================================
+// MIDI controllers
+
+// A parameter a controller moved is told to the host as an edit of its own,
+// so the host shows it and can record it as automation; the audio thread
+// uses the value it left in controllerValues until the parameter tree has it.
+void QuorvexProcessor::publishControllerChanges()
+{
+    for (size_t i = 0; i < paramObjects.size(); ++i)
+    {
+        float value = shared.controllerValues[i].load();
+        if (std::isnan (value))
+            continue;
+        auto* p = paramObjects[i];
+        p->beginChangeGesture();
+        p->sendValueChangedMessageToListeners (p->getValue());
+        p->endChangeGesture();
+        // A newer value the audio thread left meanwhile waits for the next poll.
+        shared.controllerValues[i].compare_exchange_strong (value, quorvex::SharedState::kNoControllerValue);
+    }
+}
+
+void QuorvexProcessor::learnController (int param)
+{
+    if (param >= 0 && param < quorvex::kNumParameters)
+        shared.learnTarget.store (param);
+}
+
+void QuorvexProcessor::forgetController (int param)
+{
+    shared.controllerMap.forget (param);
+    shared.publishControllerTable();
+}
+
+void QuorvexProcessor::resetControllerMap()
+{
+    shared.learnTarget.store (-1);
+    shared.controllerMap.reset();
+    shared.publishControllerTable();
+}
+
+void QuorvexProcessor::setBendRange (int semitones)
+{
+    if (quorvex::isBendRange (semitones))
+        shared.bendRange.store (semitones);
+}
+
+// Audio thread. The parameter's own value is set (an atomic store, no
+// listener is called: that would lock); what the parameter tree will read
+// from it is kept for the snapshot until the message thread has passed it on.
+void QuorvexProcessor::setFromController (int param, int value)
+{
+    auto* p = paramObjects[static_cast<size_t> (param)];
+    // Snapped to the parameter's steps: a switch is off or on, a choice one of its labels.
+    p->setValue (p->convertTo0to1 (p->convertFrom0to1 (quorvex::controllerFraction (value))));
+    shared.controllerValues[static_cast<size_t> (param)].store (p->convertFrom0to1 (p->getValue()));
+}
+
+bool QuorvexProcessor::applyControlEvent (const quorvex::ControlEv& e)
+{
+    switch (e.number)
+    {
+        case quorvex::ControlEv::kPitchBend: engine->setPitchBend (e.value); return false;
+        case quorvex::kAllSoundOff:
+            engine->allSoundOff();
+            effects.reset();
+            return false;
+        case quorvex::kResetAllControllers: engine->resetControllers(); return false;
+        case quorvex::kAllNotesOff: engine->allNotesOff(); return false;
+        default: break;
+    }
+    if (! quorvex::isBindableController (e.number))
+        return false;
+
+    int param = shared.controllerTable[static_cast<size_t> (e.number)].load (std::memory_order_relaxed);
+    if (shared.learnTarget.load (std::memory_order_relaxed) >= 0)
+    {
+        if (const int learning = shared.learnTarget.exchange (-1); learning >= 0)
+        {
+            // Bound at once here; the message thread records it in the map.
+            for (auto& entry : shared.controllerTable)
+                if (entry.load (std::memory_order_relaxed) == learning)
+                    entry.store (-1);
+            shared.controllerTable[static_cast<size_t> (e.number)].store (static_cast<int8_t> (learning));
+            shared.learnedBinding.store (learning * 256 + e.number);
+            param = learning;
+        }
+    }
+    if (param < 0 || param >= quorvex::kNumParameters)
+        return false;
+    setFromController (param, e.value);
+    return true;
+}
 
 //==============================================================================
 // Editor keyboard: key presses arrive here on the message thread and reach the
@@ -169,6 +278,7 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const bool sequencerOn = controls.values.seq_on > 0.5f;
 
     events.clear();
+    controlEvents.clear();
     editorKeys.drain ([this] (quorvex::EditorKeyQueue::Key key) {
         const bool on = key.velocity > 0;
         events.add ({ 0, on ? quorvex::Ev::noteOn : quorvex::Ev::noteOff, key.note, on ? key.velocity : 0 });
@@ -180,20 +290,46 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     collectMidiEvents (midi, numSamples);
     engine->setUpSequencer (controls.values, clock, sequencerRunning, events, numSamples);
     events.sortByPosition();
+    engine->setBendRange (shared.bendRange.load (std::memory_order_relaxed));
     engine->startBlock (controls, clock.bpm, sequencerRunning);
 
-    if (numSamples == 0)
+    // The block in segments between controller and bend messages: each takes
+    // effect on its sample, and a parameter it moved from there on.
+    int from = 0;
+    for (int c = 0;;)
     {
-        // No sample to place them on, but a key released here must not hang.
-        engine->handleEvents (events, banks);
-        return;
+        const int to = c < controlEvents.size() ? juce::jmin (controlEvents[c].pos, numSamples) : numSamples;
+        if (to > from)
+        {
+            renderSegment (buffer, from, to);
+            from = to;
+        }
+        if (c == controlEvents.size())
+            break;
+        bool moved = false;
+        for (; c < controlEvents.size() && controlEvents[c].pos <= to; ++c)
+            moved = applyControlEvent (controlEvents[c]) || moved;
+        if (moved)
+        {
+            controls = quorvex::applySectionSwitches (takeSnapshot());
+            engine->takeControls (controls, clock.bpm);
+        }
     }
+    // No sample to place them on (a block of none), but a key released
+    // here must not hang.
+    engine->handleEvents (events, banks);
+    controlEvents.forEachLate ([this] (const quorvex::ControlEv& e) { applyControlEvent (e); });
+}
 
+void QuorvexProcessor::renderSegment (juce::AudioBuffer<float>& buffer, int from, int to)
+{
     engine->render (events, banks, buffer.getWritePointer (0),
-                    buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr, numSamples);
-    effects.process (buffer, controls.values, clock.bpm);
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        quorvex::applyFinalStage (buffer.getWritePointer (ch), numSamples);
+                    buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr, from, to);
+    // The segment as a buffer of its own, referring to the block's channels.
+    juce::AudioBuffer<float> segment (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), from, to - from);
+    effects.process (segment, controls.values, clock.bpm);
+    for (int ch = 0; ch < segment.getNumChannels(); ++ch)
+        quorvex::applyFinalStage (segment.getWritePointer (ch), to - from);
 }
 
 void QuorvexProcessor::readHostClock (int numSamples)
@@ -212,8 +348,6 @@ void QuorvexProcessor::collectMidiEvents (const juce::MidiBuffer& midi, int numS
     const int lastSample = juce::jmax (0, numSamples - 1);
     for (const auto meta : midi)
     {
-        if (events.full())
-            break;
         if (meta.numBytes < 2)
             continue;
 
@@ -221,19 +355,27 @@ void QuorvexProcessor::collectMidiEvents (const juce::MidiBuffer& midi, int numS
         const auto* data = meta.data;
         const int status = data[0] & 0xf0;
         const int pos = juce::jlimit (0, lastSample, meta.samplePosition);
-        const int note = data[1] & 0x7f;
+        const int first = data[1] & 0x7f;
+        const int second = meta.numBytes >= 3 ? data[2] & 0x7f : -1;
 
-        if ((status == 0x90 || status == 0x80) && meta.numBytes >= 3)
+        // Controllers and bends have a list of their own; keys and program
+        // changes stop at the block's event limit.
+        if (status == 0xb0 && second >= 0)
+            controlEvents.add ({ pos, first, second });
+        else if (status == 0xe0 && second >= 0)
+            controlEvents.add ({ pos, quorvex::ControlEv::kPitchBend, second * 128 + first });
+        else if (events.full())
+            continue;
+        else if ((status == 0x90 || status == 0x80) && second >= 0)
         {
-            const int velocity = data[2] & 0x7f;
-            if (status == 0x90 && velocity > 0)
-                events.add ({ pos, quorvex::Ev::noteOn, note, velocity });
+            if (status == 0x90 && second > 0)
+                events.add ({ pos, quorvex::Ev::noteOn, first, second });
             else
-                events.add ({ pos, quorvex::Ev::noteOff, note, 0 });
+                events.add ({ pos, quorvex::Ev::noteOff, first, 0 });
         }
         else if (status == 0xc0)
         {
-            shared.pendingProgram.exchange (note);
+            shared.pendingProgram.exchange (first);
         }
     }
 }
@@ -242,7 +384,12 @@ quorvex::ParamSnapshot QuorvexProcessor::takeSnapshot() const noexcept
 {
     quorvex::ParamSnapshot snapshot;
     for (size_t i = 0; i < paramValues.size(); ++i)
-        snapshot.*(quorvex::kSnapshotFields[i].member) = paramValues[i]->load (std::memory_order_relaxed);
+    {
+        // A value a controller set wins until the parameter tree has it.
+        const float fromController = shared.controllerValues[i].load (std::memory_order_relaxed);
+        snapshot.*(quorvex::kSnapshotFields[i].member) =
+            std::isnan (fromController) ? paramValues[i]->load (std::memory_order_relaxed) : fromController;
+    }
     return snapshot;
 }
 

@@ -11,6 +11,7 @@
 #include "SharedState.h"
 #include "dsp/ParamSnapshot.h"
 #include "dsp/SectionSwitches.h"
+#include "midi/ControlEvents.h"
 #include "sequencer/PatternExchange.h"
 #include "sequencer/PatternExport.h"
 #include "sequencer/SeqBanks.h"
@@ -66,10 +67,20 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void handleAsyncUpdate() override;
 
-    // Message thread: carries out a program request that a MIDI program change
-    // left for it. The processor's own timer calls this; a host without a
-    // message loop (the command-line renderer) calls it between blocks.
-    void servicePendingProgram();
+    // Message thread: carries out what the audio thread left for it: a
+    // program request from a MIDI program change, a binding just learned,
+    // and the parameters MIDI controllers moved, which the host is told of
+    // here. The processor's own timer calls this; a host without a message
+    // loop (the command-line renderer) calls it between blocks.
+    void serviceMessageThread();
+
+    // MIDI controllers and bend, message thread. param is a host index.
+    // The next bindable controller that arrives drives param.
+    void learnController (int param);
+    void forgetController (int param);
+    void resetControllerMap();
+    // One of kBendRanges; anything else is ignored.
+    void setBendRange (int semitones);
 
     // The state document (the host state and the preset format). Message
     // thread, or whichever thread the host saves and restores state on.
@@ -116,6 +127,14 @@ private:
     quorvex::ParamSnapshot takeSnapshot() const noexcept;
     void runGenerateCheck();
     void regeneratePatterns();
+    // Voices, effects and the final stage over samples [from, to).
+    void renderSegment (juce::AudioBuffer<float>& buffer, int from, int to);
+    // A controller or bend message at the point reached; true when it moved
+    // a parameter.
+    bool applyControlEvent (const quorvex::ControlEv& e);
+    void setFromController (int param, int value);
+    void servicePendingProgram();
+    void publishControllerChanges();
 
     void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
@@ -123,6 +142,7 @@ private:
 
     // Parameter atomics in host order, looked up once at construction.
     std::array<std::atomic<float>*, quorvex::kNumParameters> paramValues {};
+    std::array<juce::RangedAudioParameter*, quorvex::kNumParameters> paramObjects {};
 
     quorvex::EditorKeyQueue editorKeys;
     std::unique_ptr<quorvex::VoiceEngine> engine;
@@ -134,6 +154,7 @@ private:
 
     // Per-block values shared by the stages of one processBlock call.
     quorvex::BlockEvents events;
+    quorvex::ControlEvents controlEvents;
     quorvex::EffectiveControls controls;
     quorvex::TransportFollower transport; // keeps a playing host's position steady
     quorvex::HostClock clock;             // this block's transport; its tempo is the one every stage uses

@@ -9,6 +9,12 @@
 namespace
 {
 const juce::String kProgramAttribute { "program" };
+// The player's MIDI settings, written only when they differ from the
+// defaults, so a document without them is as it always was.
+const juce::String kBendRangeAttribute { "bend_range" };
+const juce::Identifier kMidiLearnTag { "MIDI_LEARN" };
+const juce::Identifier kLearnedTag { "CC" };
+const juce::String kNoController { "none" };
 
 // Reads a leading decimal integer the way the C library's atoi does
 // (leading white space, an optional sign, digits; 0 without digits), but
@@ -37,6 +43,40 @@ const juce::String* findAttribute (const juce::XmlElement& xml, const juce::Stri
             return &xml.getAttributeValue (i);
     return nullptr;
 }
+
+// The learned bindings: <MIDI_LEARN><CC param="vcf_freq" cc="20"/>...; a
+// forgotten control has cc="none".
+std::unique_ptr<juce::XmlElement> writeMidiLearn (const quorvex::ControllerMap& map)
+{
+    auto element = std::make_unique<juce::XmlElement> (kMidiLearnTag);
+    for (int p = 0; p < quorvex::kNumParameters; ++p)
+    {
+        const int learned = map.learnedFor (p);
+        if (learned == quorvex::ControllerMap::kDefault)
+            continue;
+        auto* binding = element->createNewChildElement (kLearnedTag);
+        binding->setAttribute ("param", quorvex::kSnapshotFields[p].id);
+        binding->setAttribute ("cc", learned >= 0 ? juce::String (learned) : kNoController);
+    }
+    return element;
+}
+
+// Bindings naming no parameter or no bindable controller are skipped.
+void readMidiLearn (const juce::XmlElement& element, quorvex::ControllerMap& map)
+{
+    map.reset();
+    for (const auto* binding : element.getChildWithTagNameIterator (kLearnedTag))
+    {
+        const int param = quorvex::paramIndex (binding->getStringAttribute ("param").toStdString());
+        const auto cc = binding->getStringAttribute ("cc");
+        if (param < 0)
+            continue;
+        if (cc == kNoController)
+            map.forget (param);
+        else if (cc.containsOnly ("0123456789") && cc.length() <= 3)
+            map.learn (param, cc.getIntValue());
+    }
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> QuorvexProcessor::getFullState()
@@ -47,13 +87,36 @@ std::unique_ptr<juce::XmlElement> QuorvexProcessor::getFullState()
     const auto image = readPatterns();
     xml->setAttribute ("banks", juce::Base64::toBase64 (image.data(), image.size()));
     xml->setAttribute ("ui_scale", shared.uiScale.load());
+    if (const int range = shared.bendRange.load(); range != quorvex::kDefaultBendRange)
+        xml->setAttribute (kBendRangeAttribute, range);
+    if (shared.controllerMap.anyLearned())
+        xml->addChildElement (writeMidiLearn (shared.controllerMap).release());
     return xml;
 }
 
+// A document without MIDI settings (a preset made before them, or one
+// saved without any) leaves the current ones; a host's state resets them
+// first (setHostState).
 void QuorvexProcessor::setFullState (const juce::XmlElement& document)
 {
     const auto cleaned = quorvex::cleanedDocument (document);
-    const auto& xml = *cleaned;
+    auto& xml = *cleaned;
+
+    if (const auto* range = findAttribute (xml, kBendRangeAttribute))
+        setBendRange (parseLeadingInt (*range));
+    if (const auto* learn = xml.getChildByName (kMidiLearnTag))
+    {
+        readMidiLearn (*learn, shared.controllerMap);
+        shared.publishControllerTable();
+    }
+    // Kept out of the parameter tree, which would otherwise carry them on.
+    xml.removeAttribute (kBendRangeAttribute);
+    while (auto* learn = xml.getChildByName (kMidiLearnTag))
+        xml.removeChildElement (learn, true);
+
+    // Values the state sets win over controller moves not yet passed on.
+    for (auto& value : shared.controllerValues)
+        value.store (quorvex::SharedState::kNoControllerValue);
     parameters.replaceState (juce::ValueTree::fromXml (xml));
 
     if (const auto* scale = findAttribute (xml, "ui_scale"))
@@ -89,6 +152,9 @@ void QuorvexProcessor::setHostState (juce::XmlElement& xml)
     if (const auto* program = findAttribute (xml, kProgramAttribute))
         shared.currentProgram.store (juce::jlimit (0, getNumPrograms() - 1, parseLeadingInt (*program)));
     xml.removeAttribute (kProgramAttribute);
+    shared.bendRange.store (quorvex::kDefaultBendRange);
+    shared.controllerMap.reset();
+    shared.publishControllerTable();
     setFullState (xml);
 }
 

@@ -2,11 +2,14 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "dsp/PitchBend.h"
+#include "midi/ControllerMap.h"
 #include "sequencer/StepRecord.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 namespace quorvex
 {
@@ -21,6 +24,13 @@ inline constexpr int kNumVoices = 6;
 // Audio-thread state lives in the voice engine and is not listed here.
 struct SharedState
 {
+    SharedState() noexcept
+    {
+        for (auto& v : controllerValues)
+            v.store (kNoControllerValue);
+        publishControllerTable();
+    }
+
     // RT writes, MT reads (the editor's key lights): the note each voice
     // plays, or -1.
     std::array<std::atomic<int32_t>, kNumVoices> voiceNote;
@@ -52,5 +62,39 @@ struct SharedState
 
     // MT writes (the editor's keyboard); its listener queues the keys for RT.
     juce::MidiKeyboardState keyboardState;
+
+    // MIDI controllers.
+    // MT only: which controller drives which control (learned and default).
+    ControllerMap controllerMap;
+    // MT writes from controllerMap (publishControllerTable), RT reads and,
+    // when it learns a binding, writes too: the parameter each controller
+    // drives, or -1.
+    std::array<std::atomic<int8_t>, kNumControllers> controllerTable;
+    // RT writes when a controller moves a parameter (whose value it has set
+    // without telling the host); MT tells the host and clears it. The raw
+    // value RT uses until then, or kNoControllerValue.
+    static constexpr float kNoControllerValue = std::numeric_limits<float>::quiet_NaN();
+    std::array<std::atomic<float>, kNumParameters> controllerValues;
+    // MT sets ("Learn MIDI CC"), RT takes with the next bindable controller:
+    // the parameter to bind, or -1.
+    std::atomic<int32_t> learnTarget { -1 };
+    // RT writes, MT takes: the binding just learned, parameter * 256 +
+    // controller, or -1.
+    std::atomic<int32_t> learnedBinding { -1 };
+    // MT writes, MT reads (the editor confirms a learn when it changes):
+    // learns carried out, and the last one's controller.
+    std::atomic<int32_t> learnCount { 0 };
+    std::atomic<int32_t> lastLearnedController { -1 };
+    // MT writes (the editor's menu, state), RT reads each block: the pitch
+    // bend's range in semitones each way.
+    std::atomic<int32_t> bendRange { kDefaultBendRange };
+
+    // MT: makes controllerMap the table RT reads.
+    void publishControllerTable() noexcept
+    {
+        const auto table = controllerMap.table();
+        for (size_t c = 0; c < table.size(); ++c)
+            controllerTable[c].store (table[c]);
+    }
 };
 } // namespace quorvex

@@ -38,6 +38,7 @@ void VoiceEngine::prepare (double newSampleRate) noexcept
         ladders.clear (v);
         lowpasses.clearLowpass (v);
     }
+    bend.prepare (newSampleRate);
     playback.restart();
 }
 
@@ -55,8 +56,8 @@ void VoiceEngine::setUpSequencer (const ParamSnapshot& p, const HostClock& clock
 void VoiceEngine::startBlock (const EffectiveControls& controls, double bpm, bool running) noexcept
 {
     sequencerRunning = running;
+    nextEvent = 0;
     poly = controls.values.poly > 0.5f;
-    slideTime = quorvexdata::slideTimeS[controls.values.modelIndex()];
 
     if (playback.stopped (running))
         for (int v = 0; v < kNumVoices; ++v)
@@ -72,7 +73,6 @@ void VoiceEngine::startBlock (const EffectiveControls& controls, double bpm, boo
         if (! voices[v].active && voices[v].ampEnv.isIdle() && voiceNote[v].load (std::memory_order_relaxed) >= 0)
             voiceNote[v].exchange (-1);
 
-    voiceSettings = makeVoiceBlockSettings (controls, sampleRate, bpm);
     voicesToRender = 0;
     for (int v = 0; v < kNumVoices; ++v)
     {
@@ -84,14 +84,59 @@ void VoiceEngine::startBlock (const EffectiveControls& controls, double bpm, boo
         if (voice.isSounding())
             voicesToRender = v + 1;
     }
+    takeControls (controls, bpm);
+}
+
+void VoiceEngine::takeControls (const EffectiveControls& controls, double bpm) noexcept
+{
+    poly = controls.values.poly > 0.5f;
+    slideTime = quorvexdata::slideTimeS[controls.values.modelIndex()];
+    voiceSettings = makeVoiceBlockSettings (controls, sampleRate, bpm);
     modulation.startBlock (voiceSettings.cutoff);
     mixSettings = makeMixDownSettings (controls.values);
 }
 
+void VoiceEngine::setPitchBend (int value14) noexcept
+{
+    bendValue = value14;
+    bend.target = bendFraction (value14) * bendRange;
+}
+
+void VoiceEngine::setBendRange (int semitones) noexcept
+{
+    bendRange = isBendRange (semitones) ? semitones : kDefaultBendRange;
+    setPitchBend (bendValue);
+}
+
+void VoiceEngine::allNotesOff() noexcept
+{
+    if (! sequencerRunning)
+        for (int v = 0; v < kNumVoices; ++v)
+            if (voices[static_cast<size_t> (v)].active)
+                releaseVoice (v);
+    playback.releaseKeys();
+}
+
+void VoiceEngine::allSoundOff() noexcept
+{
+    playback.releaseKeys();
+    playback.closeGate();
+    for (int v = 0; v < kNumVoices; ++v)
+    {
+        if (voices[static_cast<size_t> (v)].active)
+            releaseVoice (v); // a running pattern's note too
+        voices[static_cast<size_t> (v)].silence();
+        ladders.clear (v);
+        lowpasses.clearLowpass (v);
+        lowpasses.clearPeak (v);
+    }
+    voicesToRender = 0;
+}
+
 void VoiceEngine::handleEvents (const BlockEvents& events, const SeqBanks& banks) noexcept
 {
-    for (int i = 0; i < events.size(); ++i)
-        handleEvent (events[i], banks);
+    while (nextEvent < events.size())
+        handleEvent (events[nextEvent++], banks);
 }
 
 void VoiceEngine::handleEvent (const Ev& e, const SeqBanks& banks) noexcept

@@ -4,6 +4,7 @@
 
 #include "BlockEvents.h"
 #include "SharedState.h"
+#include "dsp/PitchBend.h"
 #include "dsp/SharedModulation.h"
 #include "dsp/VoiceLanes.h"
 #include "sequencer/HostTransport.h"
@@ -56,11 +57,31 @@ public:
     // settings.
     void startBlock (const EffectiveControls& controls, double bpm, bool sequencerRunning) noexcept;
 
-    // Renders the block into left (and right, when given), carrying out each
-    // event at its sample. The sample loop is compiled once per instruction
-    // set and the best one the processor has is picked at run time
-    // (VoiceEngineRender.cpp).
-    void render (const BlockEvents& events, const SeqBanks& banks, float* left, float* right, int numSamples) noexcept;
+    // Inside a block, between render calls: the controls changed (a MIDI
+    // controller moved a parameter); the rest of the block uses them.
+    void takeControls (const EffectiveControls& controls, double bpm) noexcept;
+
+    // Renders samples [from, to) of the block into left (and right, when
+    // given), carrying out each event at its sample. A block is rendered
+    // from its start in one call or in several that follow each other. The
+    // sample loop is compiled once per instruction set and the best one the
+    // processor has is picked at run time (VoiceEngineRender.cpp).
+    void render (const BlockEvents& events, const SeqBanks& banks, float* left, float* right, int from,
+                 int to) noexcept;
+
+    // Pitch bend, at the point of the block reached so far: the wheel's
+    // 14-bit value (8192 is the centre) and its range in semitones each way.
+    void setPitchBend (int value14) noexcept;
+    void setBendRange (int semitones) noexcept;
+    // The panic messages, at the point reached so far. All notes off lets go
+    // of every key as note-offs would (the held key that transposes a
+    // running pattern too); all sound off also silences every voice at once;
+    // resetting the controllers centres the bend.
+    void allNotesOff() noexcept;
+    void allSoundOff() noexcept;
+    void resetControllers() noexcept { setPitchBend (kBendCentre); }
+    // The bend's frequency factor now (1 when centred).
+    double pitchBendRatio() const noexcept { return bend.ratio; }
 
     // The name of the instruction set whose copy render() runs here ("AVX2",
     // "AVX3", ...): the best one this processor and system support.
@@ -69,8 +90,8 @@ public:
     // The sample loop for one instruction set; InstructionSet is a tag type
     // of that set's compilation.
     template <class InstructionSet>
-    void renderSamples (const BlockEvents& events, const SeqBanks& banks, float* left, float* right,
-                        int numSamples) noexcept;
+    void renderSamples (const BlockEvents& events, const SeqBanks& banks, float* left, float* right, int from,
+                        int to) noexcept;
 
     // A block without samples: its events still happen, so no key hangs.
     void handleEvents (const BlockEvents& events, const SeqBanks& banks) noexcept;
@@ -101,6 +122,10 @@ private:
     Filter303Lanes<kVoiceLanes> lowpasses;
     SequencerPlayback playback;
     SharedModulation modulation;
+    static constexpr int kBendCentre = 8192;
+    PitchBend bend;
+    int bendValue = kBendCentre; // the wheel's last value
+    int bendRange = kDefaultBendRange;
     juce::Random noise;
     int64_t noteCounter = 0;
     double sampleRate = 48000.0;
@@ -110,6 +135,7 @@ private:
     MixDownSettings mixSettings;
     bool poly = false;
     bool sequencerRunning = false;
+    int nextEvent = 0; // the first event of the block not yet carried out
     // Voices from this index on are silent for the rest of the block; mono
     // mode renders one voice without looking at the other five.
     int voicesToRender = 0;

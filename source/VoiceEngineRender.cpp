@@ -26,24 +26,23 @@ struct InstructionSet
 
 template <>
 __attribute__ ((flatten)) void VoiceEngine::renderSamples<HWY_NAMESPACE::InstructionSet> (
-    const BlockEvents& events, const SeqBanks& banks, float* left, float* right, int numSamples) noexcept
+    const BlockEvents& events, const SeqBanks& banks, float* left, float* right, int from, int to) noexcept
 {
     // Without grit the noise is not heard: no draw per sample; the generator
-    // moves on by the block's draws at the end, so raising grit later
+    // moves on by the samples' draws at the end, so raising grit later
     // continues the same noise.
     const bool gritHeard = mixSettings.gritAmplitude != 0.0;
 
-    // The block in runs without events or a closing gate: the voices sit in
-    // their lanes for a whole run.
-    int nextEvent = 0;
-    for (int start = 0; start < numSamples;)
+    // The samples in runs without events or a closing gate: the voices sit
+    // in their lanes for a whole run.
+    for (int start = from; start < to;)
     {
         while (nextEvent < events.size() && events[nextEvent].pos <= start)
             handleEvent (events[nextEvent++], banks);
         if (playback.gateClosesNow())
             releaseVoice (0);
 
-        int end = nextEvent < events.size() ? std::min (events[nextEvent].pos, numSamples) : numSamples;
+        int end = nextEvent < events.size() ? std::min (events[nextEvent].pos, to) : to;
         end = static_cast<int> (std::min<int64_t> (end, int64_t { start } + playback.samplesUntilGateCloses()));
         playback.passGateSamples (end - start - 1);
 
@@ -62,7 +61,7 @@ __attribute__ ((flatten)) void VoiceEngine::renderSamples<HWY_NAMESPACE::Instruc
         start = end;
     }
     if (! gritHeard)
-        skipRandomDraws (noise, numSamples);
+        skipRandomDraws (noise, to - from);
 }
 
 namespace HWY_NAMESPACE
@@ -70,9 +69,9 @@ namespace HWY_NAMESPACE
 // Not noexcept: Highway's dispatch table holds plain function pointers,
 // without noexcept in their type. renderSamples is noexcept.
 void renderVoiceEngine (VoiceEngine& engine, const BlockEvents& events, const SeqBanks& banks, float* left,
-                        float* right, int numSamples)
+                        float* right, int from, int to)
 {
-    engine.renderSamples<InstructionSet> (events, banks, left, right, numSamples);
+    engine.renderSamples<InstructionSet> (events, banks, left, right, from, to);
 }
 } // namespace HWY_NAMESPACE
 } // namespace quorvex
@@ -83,10 +82,10 @@ namespace quorvex
 {
 HWY_EXPORT (renderVoiceEngine);
 
-void VoiceEngine::render (const BlockEvents& events, const SeqBanks& banks, float* left, float* right,
-                          int numSamples) noexcept
+void VoiceEngine::render (const BlockEvents& events, const SeqBanks& banks, float* left, float* right, int from,
+                          int to) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (renderVoiceEngine) (*this, events, banks, left, right, numSamples);
+    HWY_DYNAMIC_DISPATCH (renderVoiceEngine) (*this, events, banks, left, right, from, to);
 }
 
 const char* VoiceEngine::instructionSet()

@@ -81,15 +81,21 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
     // The "Vazarov" stepper holds each voice's cutoff for a while: the
     // filter then finds new coefficients only on the samples where one moved.
     const Retune retune = s.cutoff.stepperOn ? Retune::whenMoved : Retune::always;
-    // Without vibrato either, the pitch holds: so do the phase increments.
-    const bool steadyPitch = settled && ! vibrato;
+    // The pitch bend acts after the glide, on every voice alike.
+    const bool bendMoving = bend.moving();
+    double bendRatio = bend.ratio;
+    // Without vibrato or a moving bend either, the pitch holds: so do the
+    // phase increments.
+    const bool steadyPitch = settled && ! vibrato && ! bendMoving;
     if (steadyPitch)
         for (int n = 0; n < voicesInRun; ++n)
-            run.findIncrement (n, s);
+            run.findIncrement (n, s, bendRatio);
 
     for (int i = start; i < end; ++i)
     {
         const double triangle = modulation.advance (s.lfo, s.cutoff);
+        if (bendMoving)
+            bendRatio = bend.advance();
         const double cutoffSmoothed = modulation.cutoffSmoothed;
 
         float voiceSum = 0.0f;
@@ -105,7 +111,7 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
             if (vibrato)
                 eachLane ([&] (int n) { run.stepVibrato (n, s); });
             if (! steadyPitch)
-                eachLane ([&] (int n) { run.findIncrement (n, s); });
+                eachLane ([&] (int n) { run.findIncrement (n, s, bendRatio); });
             eachLane ([&] (int n) { run.stepSaw (n, s); });
             if (pulse)
                 eachLane ([&] (int n) { run.template addPulse<model> (n, s); });

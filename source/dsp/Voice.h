@@ -131,6 +131,20 @@ struct Voice
         modEnv.release();
     }
 
+    // Silent at once (all sound off): idle envelopes, no gain, no glide or
+    // accent left; the oscillators' phases run on from where they are.
+    void silence() noexcept
+    {
+        active = false;
+        ampEnv = EnvStage {};
+        modEnv = EnvStage {};
+        vcaGain = 0.0;
+        accentLevel = 0.0;
+        accentTarget = 0.0f;
+        glideFreq = targetFreq;
+        stepper = CutoffStepper {};
+    }
+
     // A voice that can be taken without cutting anything audible.
     bool isFree() const noexcept { return ! active && ampEnv.isIdle() && vcaGain < kAudibleGain; }
 

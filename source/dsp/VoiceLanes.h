@@ -220,11 +220,12 @@ struct VoiceLanes
     // The vibrato's frequency factor, while it has depth (else it stays 1).
     void stepVibrato (int i, const VoiceBlockSettings& s) noexcept { vibrato[i] = lfoVibratoRatio (lfo[i], s.lfo); }
 
-    // The main phase's increment and its reciprocal, from the glide and the
-    // vibrato: per sample while either moves, else once per run.
-    void findIncrement (int i, const VoiceBlockSettings& s) noexcept
+    // The main phase's increment and its reciprocal, from the glide, the
+    // pitch bend's factor and the vibrato: per sample while any of them
+    // moves, else once per run.
+    void findIncrement (int i, const VoiceBlockSettings& s, double bendRatio) noexcept
     {
-        increment[i] = phaseIncrement (glideFreq[i], vibrato[i], s.sampleInterval);
+        increment[i] = phaseIncrement (glideFreq[i] * bendRatio, vibrato[i], s.sampleInterval);
         reciprocal[i] = 1.0 / increment[i];
     }
 

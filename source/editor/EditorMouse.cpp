@@ -1,5 +1,6 @@
 // Mouse interaction: hit-testing the layout tables, dragging faders, knobs
-// and switches, the buttons, the on-screen keyboard and the size menu.
+// and switches, the buttons and the on-screen keyboard; a right-click opens
+// the menu of EditorMidiLearn.cpp.
 
 #include "QuorvexEditor.h"
 
@@ -11,7 +12,6 @@ namespace
 {
 constexpr int kKeyboardChannel = 1;
 constexpr float kKeyboardVelocity = 0.9f; // MIDI velocity 114
-constexpr std::array<int, 4> kUiSizes { { 50, 100, 150, 200 } };
 
 // "sec_vco" -> "VCO"
 juce::String sectionWord (const SectionDef& s) { return juce::String (s.paramId).substring (4).toUpperCase(); }
@@ -40,7 +40,7 @@ void QuorvexEditor::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isPopupMenu())
     {
-        showSizeMenu (e.getScreenPosition());
+        showContextMenu (e.getScreenPosition(), controlAt (x, y));
         return;
     }
 
@@ -175,30 +175,4 @@ void QuorvexEditor::mouseUp (const juce::MouseEvent&)
         processor.shared.keyboardState.allNotesOff (kKeyboardChannel);
         heldKey = -1;
     }
-}
-
-juce::PopupMenu QuorvexEditor::buildSizeMenu() const
-{
-    juce::PopupMenu menu;
-    menu.addSectionHeader ("UI SIZE");
-    for (const int percent : kUiSizes)
-        menu.addItem (percent, juce::String (percent) + "%", true, processor.shared.uiScale.load() == percent);
-    return menu;
-}
-
-void QuorvexEditor::applyUiScale (int percent)
-{
-    processor.setUiScale (percent);
-    setScaleFactor (static_cast<float> (percent) / 100.0f);
-}
-
-void QuorvexEditor::showSizeMenu (juce::Point<int> screenPosition)
-{
-    if (getPeer() == nullptr)
-        return; // not on a screen (drawn into an image): no place for a menu
-    buildSizeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }),
-                                   [safe = juce::Component::SafePointer<QuorvexEditor> (this)] (int result) {
-                                       if (safe != nullptr && std::find (kUiSizes.begin(), kUiSizes.end(), result) != kUiSizes.end())
-                                           safe->applyUiScale (result);
-                                   });
 }

@@ -165,6 +165,7 @@ void QuorvexEditor::timerCallback()
         presetName = processor.shared.programName;
         setStatus ("PC  " + processor.shared.programName.toUpperCase());
     }
+    showLearnedController();
 
     // The LED blinks at 0.3 to 7.3 cycles per 30 ticks, following the LFO rate.
     lfoBlinkPhase += static_cast<float> (static_cast<double> (raw ("lfo_rate")) * 0.7 + 0.3) / 30.0f;

@@ -53,7 +53,19 @@ public:
     juce::PopupMenu buildPresetMenu (const juce::Array<juce::File>& list) const;
     void handlePresetMenuResult (int result, const juce::Array<juce::File>& list);
 
+    // The right-click menu. For a fader, knob or switch (param is its
+    // parameter's host index, label its panel name): "Learn MIDI CC" and
+    // "Forget MIDI CC"; then the "UI SIZE" items (ids are the percentages),
+    // "Pitch bend range" and "Reset MIDI map".
+    struct ControlRef
+    {
+        int param = -1;
+        juce::String label;
+    };
+    ControlRef controlAt (int x, int y) const;
     juce::PopupMenu buildSizeMenu() const;
+    juce::PopupMenu buildContextMenu (const ControlRef& control) const;
+    void handleContextMenuResult (int result, const ControlRef& control);
     void applyUiScale (int percent);
 
     // Writes the current pattern as a MIDI file and starts an external drag of it.
@@ -96,7 +108,8 @@ private:
     void paintKeys (juce::Graphics&, const quorvex::ModelSkin&, bool sectioned);
     void paintTexts (juce::Graphics&);
 
-    void showSizeMenu (juce::Point<int> screenPosition);
+    void showContextMenu (juce::Point<int> screenPosition, const ControlRef& control);
+    void showLearnedController();
     void showPresetMenu();
     void launchSaveChooser();
 
@@ -123,6 +136,8 @@ private:
     bool dragArmed = false;
     juce::String presetName { "303 - Subtle Acc" };
     int seenProgramChange = 0;
+    ControlRef learning; // the control waiting for a controller to learn
+    int seenLearnCount = 0;
     std::unique_ptr<juce::FileChooser> saveChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexEditor)

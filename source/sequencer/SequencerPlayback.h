@@ -58,6 +58,10 @@ public:
             lastHeldNote = -1;
     }
     int32_t heldKey() const noexcept { return lastHeldNote; }
+    // Every key lets go at once (all notes off).
+    void releaseKeys() noexcept { lastHeldNote = -1; }
+    // The sounding step's gate stops counting: its voice was silenced.
+    void closeGate() noexcept { gateCountdown = -1; }
 
     // Step `step` comes up. lengthNow is the pattern length at this moment
     // (a tie looks at the step after it within that length).

@@ -186,7 +186,7 @@ TEST (BlockDriver, ProgramChangeOnlySchedules)
     host.render (128, midi);
     EXPECT_EQ (host.processor.shared.pendingProgram.load(), 7);
     EXPECT_EQ (host.processor.getCurrentProgram(), 0);
-    host.processor.servicePendingProgram();
+    host.processor.serviceMessageThread();
     EXPECT_EQ (host.processor.shared.pendingProgram.load(), -1);
     EXPECT_EQ (host.processor.getCurrentProgram(), 7);
 }

@@ -283,9 +283,9 @@ TEST_F (PaintTest, ProgramChangeShowsOnlyTheLastName)
 {
     auto& p = host.processor;
     p.setCurrentProgram (3);
-    p.servicePendingProgram();
+    p.serviceMessageThread();
     p.setCurrentProgram (5);
-    p.servicePendingProgram();
+    p.serviceMessageThread();
     ASSERT_EQ (p.shared.programChangeCount.load(), 2);
     const auto name = p.getProgramName (5);
     tick();

@@ -253,7 +253,7 @@ TEST (Programs, ReselectingTheStatesProgramKeepsTheSavedChanges)
         processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
         if (! programFirst)
             processor.setCurrentProgram (3);
-        processor.servicePendingProgram();
+        processor.serviceMessageThread();
         EXPECT_EQ (processor.getCurrentProgram(), 3) << programFirst;
         EXPECT_EQ (processor.parameters.getRawParameterValue ("vcf_freq")->load(), 1.25f) << programFirst;
         EXPECT_FALSE (processor.getFullState()->hasAttribute ("program")) << "preset documents name no program";
@@ -263,7 +263,7 @@ TEST (Programs, ReselectingTheStatesProgramKeepsTheSavedChanges)
     QuorvexProcessor processor;
     processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
     processor.setCurrentProgram (8); // "202 - Classic Juno Chords"
-    processor.servicePendingProgram();
+    processor.serviceMessageThread();
     EXPECT_EQ (processor.parameters.getRawParameterValue ("poly")->load(), 1.0f);
 }
 

@@ -86,7 +86,7 @@ bool renderToFile (QuorvexProcessor& processor, const RenderOptions& options, Re
             result.peak = juce::jmax (result.peak, block.getMagnitude (ch, 0, block.getNumSamples()));
         written = writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples()) && written;
         // The renderer is also the message thread: hand over program changes.
-        processor.servicePendingProgram();
+        processor.serviceMessageThread();
         return true;
     });
     result.seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
