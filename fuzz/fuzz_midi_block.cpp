@@ -3,11 +3,13 @@
 // processor prepared once at 48 kHz that lives for the whole run (so voice,
 // filter and effect state carries over from input to input, as in a long
 // session; the parameters, the pattern store, the noise seed and the editor
-// keys are reset at the start of every input).
+// keys and the MIDI map are reset at the start of every input).
 //
 // Input layout, read from the front (missing bytes read as 0):
 //   [0]    voice set-up: model = b % 3, poly = (b / 3) % 2, seq_on = (b / 6) % 2,
-//          so every combination is a single byte away
+//          so every combination is a single byte away; from 12 on also MIDI
+//          settings: bend range kBendRanges[(b / 12) % 7], and the next
+//          controller is learned for parameter b % 55
 //   [1]    bits 0-1 transport: 0 no play head, 1 and 3 full position,
 //                   2 a position carrying only the playing flag
 //          bit 2    playing
@@ -104,6 +106,10 @@ void applyParameters (ByteReader& in)
     host->setRaw (*modelParam, static_cast<float> (setup % 3));
     host->setRaw (*polyParam, static_cast<float> ((setup / 3) % 2));
     host->setRaw (*seqOnParam, static_cast<float> ((setup / 6) % 2));
+    host->processor->resetControllerMap();
+    host->processor->setBendRange (quorvex::kBendRanges[(setup / 12) % 7]);
+    if (setup >= 12)
+        host->processor->learnController (setup % quorvex::kNumParameters);
 
     auto& playHead = host->offline->playHead;
     const int transport = flags & 3;

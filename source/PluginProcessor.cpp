@@ -137,13 +137,7 @@ void QuorvexProcessor::servicePendingProgram()
 void QuorvexProcessor::serviceMessageThread()
 {
     servicePendingProgram();
-    if (const int learned = shared.learnedBinding.exchange (-1); learned >= 0)
-    {
-        shared.controllerMap.learn (learned >> 8, learned & 0x7f);
-        shared.publishControllerTable();
-        shared.lastLearnedController = learned & 0x7f;
-        ++shared.learnCount;
-    }
+    takeLearnedBinding();
     publishControllerChanges();
 }
 
@@ -176,8 +170,21 @@ void QuorvexProcessor::publishControllerChanges()
 
 void QuorvexProcessor::learnController (int param)
 {
-    if (param >= 0 && param < quorvex::kNumParameters)
-        shared.learnTarget.store (param);
+    if (param < 0 || param >= quorvex::kNumParameters)
+        return;
+    takeLearnedBinding(); // the one learned before, first
+    shared.learnTarget.store (param);
+}
+
+void QuorvexProcessor::takeLearnedBinding()
+{
+    if (const int learned = shared.learnedBinding.exchange (-1); learned >= 0)
+    {
+        shared.controllerMap.learn (learned >> 8, learned & 0x7f);
+        shared.publishControllerTable();
+        shared.lastLearnedController = learned & 0x7f;
+        ++shared.learnCount;
+    }
 }
 
 void QuorvexProcessor::forgetController (int param)
@@ -384,14 +391,19 @@ quorvex::ParamSnapshot QuorvexProcessor::takeSnapshot() const noexcept
 {
     quorvex::ParamSnapshot snapshot;
     for (size_t i = 0; i < paramValues.size(); ++i)
-    {
-        // A value a controller set wins until the parameter tree has it.
-        const float fromController = shared.controllerValues[i].load (std::memory_order_relaxed);
-        snapshot.*(quorvex::kSnapshotFields[i].member) =
-            std::isnan (fromController) ? paramValues[i]->load (std::memory_order_relaxed) : fromController;
-    }
+        snapshot.*(quorvex::kSnapshotFields[i].member) = getControlValue (static_cast<int> (i));
     return snapshot;
 }
+
+float QuorvexProcessor::getControlValue (int param) const noexcept
+{
+    const auto i = static_cast<size_t> (param);
+    // A value a controller set wins until the parameter tree has it.
+    const float fromController = shared.controllerValues[i].load (std::memory_order_relaxed);
+    return std::isnan (fromController) ? paramValues[i]->load (std::memory_order_relaxed) : fromController;
+}
+
+double QuorvexProcessor::getPitchBendRatio() const noexcept { return engine->pitchBendRatio(); }
 
 const quorvex::Voice& QuorvexProcessor::getVoice (int index) const noexcept { return engine->voice (index); }
 

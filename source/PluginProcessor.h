@@ -119,6 +119,12 @@ public:
 
     // RT: a voice as the audio thread left it, for tests that look inside.
     const quorvex::Voice& getVoice (int index) const noexcept;
+    // RT: the pitch bend's frequency factor now.
+    double getPitchBendRatio() const noexcept;
+    // The raw value the audio thread reads for a parameter (a host index):
+    // a value a MIDI controller set that the parameter tree does not have
+    // yet, else the tree's.
+    float getControlValue (int param) const noexcept;
 
 private:
     // Block stages, in the order processBlock runs them.
@@ -135,6 +141,7 @@ private:
     void setFromController (int param, int value);
     void servicePendingProgram();
     void publishControllerChanges();
+    void takeLearnedBinding();
 
     void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;

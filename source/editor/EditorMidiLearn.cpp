@@ -54,7 +54,8 @@ juce::PopupMenu QuorvexEditor::buildContextMenu (const ControlRef& control) cons
         menu.addItem (kForgetItem, "Forget MIDI CC", cc >= 0);
         menu.addSeparator();
     }
-    for (juce::PopupMenu::MenuItemIterator it (buildSizeMenu()); it.next();)
+    const auto sizes = buildSizeMenu();
+    for (juce::PopupMenu::MenuItemIterator it (sizes); it.next();)
         menu.addItem (it.getItem());
     menu.addSeparator();
 

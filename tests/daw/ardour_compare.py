@@ -28,6 +28,7 @@ import time
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import smf  # noqa: E402
 import wavfile  # noqa: E402
 
 RATE = 48000
@@ -63,6 +64,7 @@ class Case:
     later_params: dict = dataclasses.field(default_factory=dict)  # set after a reload, then saved again
     preset: str = None            # "Folder/Name" of a factory preset, chosen from Ardour's list
     sequencer: bool = False       # the pattern plays before the first key
+    controllers: list = dataclasses.field(default_factory=list)  # (time in quarter notes, raw bytes)
     seconds: float = 4.0
 
 
@@ -88,6 +90,14 @@ CASES = [
          [(40, 100, 0.0, 1.0), (47, 100, 1.0, 1.0), (52, 127, 2.5, 2.0)],
          {"seq_on": 0, "grit": 0, "model": 1, "vcf_freq": 5.5, "env_d": 6.5},
          later_params={"vcf_res": 6.0, "porta": 3.0, "sub_type": 2, "mix_sub": 4.0}),
+    # Pitch bends and cutoff moves (CC 74) in the region, between and during notes.
+    Case("bends_and_cutoff",
+         [(45, 100, 0.0, 3.0), (52, 110, 3.5, 2.0), (40, 127, 6.0, 1.5)],
+         {"seq_on": 0, "grit": 0, "vcf_res": 6.0},
+         controllers=[(0.5, [0xE0, 0x00, 0x60]), (1.0, [0xB0, 74, 20]), (1.5, [0xE0, 0x7F, 0x7F]),
+                      (2.0, [0xB0, 74, 100]), (2.5, [0xE0, 0x00, 0x40]), (3.75, [0xB0, 74, 60]),
+                      (4.25, [0xE0, 0x00, 0x20]), (5.0, [0xE0, 0x00, 0x40]), (6.5, [0xB0, 74, 0])],
+         seconds=4.0),
     # A factory preset picked by name from Ardour's list, with a user preset
     # present that sorts before every factory folder.
     Case("factory_preset",
@@ -103,31 +113,6 @@ class RunError(Exception):
 
 
 # ---------------------------------------------------------------- files
-
-def vlq(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.append(0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(reversed(out))
-
-
-def write_smf(path, notes):
-    """One-track (format 0) Standard MIDI File; note-offs before note-ons at equal times."""
-    events = []
-    for note, velocity, start, length in notes:
-        events.append((round((start + length) * TICKS_PER_QUARTER), 0, bytes([0x80, note, 0])))
-        events.append((round(start * TICKS_PER_QUARTER), 1, bytes([0x90, note, velocity])))
-    track, now = b"", 0
-    for tick, _, message in sorted(events):
-        track += vlq(tick - now) + message
-        now = tick
-    track += vlq(0) + b"\xff\x2f\x00"
-    with open(path, "wb") as f:
-        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, TICKS_PER_QUARTER))
-        f.write(b"MTrk" + struct.pack(">I", len(track)) + track)
-
 
 def read_wav(path):
     """(sample rate, one tuple of floats per channel) of a 32-bit float WAV."""
@@ -195,9 +180,23 @@ def check_tempo_map(session_file):
         raise RunError(f"{session_file}: not a {RATE} Hz session at {BPM} BPM in 4/4")
 
 
-def add_midi_region(session_dir, midi_file, quarters):
+def controller_symbols(controllers):
+    """Ardour's names of the controllers and bends in a case's messages."""
+    symbols = set()
+    for _, message in controllers:
+        if message[0] & 0xF0 == 0xB0:
+            symbols.add(f"midicc-{message[0] & 0x0F}-{message[1]}")
+        elif message[0] & 0xF0 == 0xE0:
+            symbols.add(f"midi-pitch-bender-{message[0] & 0x0F}")
+    return sorted(symbols)
+
+
+def add_midi_region(session_dir, midi_file, quarters, controllers):
     """Adds a MIDI source reading midi_file and a region on the track's
-    playlist from 0, as Ardour would after an import."""
+    playlist from 0, as Ardour would after an import. Its controllers and
+    bends play as the file has them: Ardour would otherwise draw straight
+    lines between their values (its default for bends and most
+    controllers) and send the points on those lines."""
     name = os.path.basename(session_dir)
     session_file = os.path.join(session_dir, name + ".ardour")
     tree = ET.parse(session_file)
@@ -217,8 +216,10 @@ def add_midi_region(session_dir, midi_file, quarters):
     source_id, whole_id, region_id = (str(first_id + i) for i in range(3))
     root.set("id-counter", str(first_id + 3))
 
-    ET.SubElement(root.find("Sources"), "Source",
-                  {"name": source_name, "type": "midi", "flags": "", "id": source_id, "origin": ""})
+    source = ET.SubElement(root.find("Sources"), "Source",
+                           {"name": source_name, "type": "midi", "flags": "", "id": source_id, "origin": ""})
+    for symbol in controller_symbols(controllers):
+        ET.SubElement(source, "InterpolationStyle", {"parameter": symbol, "style": "Discrete"})
     region = {"type": "midi", "position": "b0", "start": "b0",
               "length": f"b{round(quarters * TICKS_PER_QUARTER)}@b0",
               "source-0": source_id, "master-source-0": source_id}
@@ -446,10 +447,15 @@ def best_shift(x, y, first, window=4096, reach=256, settle=64):
             f"(max |diff| {errors[best]:.3g} shifted, {errors[0]:.3g} not)")
 
 
-def check_reference(path, case):
-    """The renderer's output must play what the case is about: sound, and
-    for a sequence, sound before the first key."""
+def check_reference(path, case, without_controllers=None):
+    """The renderer's output must play what the case is about: sound, for a
+    sequence sound before the first key, and where the case has controllers
+    and bends, a sound they changed (compared with the notes alone)."""
     _, chans = read_wav(path)
+    if without_controllers is not None:
+        _, plain = read_wav(without_controllers)
+        if max(abs(u - v) for u, v in zip(chans[0], plain[0])) < 0.01:
+            raise RunError(f"the controllers and bends of {case.name} do not change the renderer's output")
     if max(abs(v) for v in chans[0]) < 1e-3:
         raise RunError(f"the renderer's output for {case.name} is silent")
     if case.sequencer:
@@ -485,7 +491,8 @@ def play_in_ardour_and_render(work, case, fmt, args, params):
         install_user_preset(work.home, args.presets)
     plugin = FORMATS[fmt](work, args)
     midi = work.path(case.name + ".mid")
-    write_smf(midi, case.notes)
+    smf.write_smf(midi, smf.note_events(case.notes, TICKS_PER_QUARTER)
+                  + smf.controller_events(case.controllers, TICKS_PER_QUARTER), TICKS_PER_QUARTER)
     session = work.path("session")
     quarters = case.seconds * BPM / 60
 
@@ -495,7 +502,7 @@ def play_in_ardour_and_render(work, case, fmt, args, params):
         create.append(f"preset={os.path.basename(case.preset)}")
     show_controls(args, run_ardour(work, "create", create, session))
     check_tempo_map(os.path.join(session, "session.ardour"))
-    add_midi_region(session, midi, quarters)
+    add_midi_region(session, midi, quarters, case.controllers)
 
     if case.later_params:
         edit = [f"load={session}", "save"]
@@ -510,7 +517,13 @@ def play_in_ardour_and_render(work, case, fmt, args, params):
 
     reference = work.path("reference.wav")
     render(args, work, case, midi, reference)
-    check_reference(reference, case)
+    plain = None
+    if case.controllers:
+        notes_only = work.path(case.name + "-notes.mid")
+        smf.write_smf(notes_only, smf.note_events(case.notes, TICKS_PER_QUARTER), TICKS_PER_QUARTER)
+        plain = work.path("reference-notes.wav")
+        render(args, work, case, notes_only, plain)
+    check_reference(reference, case, plain)
     return compare(work.path("export", "out.wav"), reference, case.seconds)
 
 
@@ -531,7 +544,7 @@ def render(args, work, case, midi, out):
         cmd += ["--set", f"{pid}={value!r}"]
     # A home of its own: the renderer unpacks the factory presets on first use.
     env = dict(work.env, HOME=work.path("render-home"))
-    os.makedirs(env["HOME"])
+    os.makedirs(env["HOME"], exist_ok=True)
     proc = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=300)
     if proc.returncode != 0:
         raise RunError(f"quorvex-render failed (status {proc.returncode}): {proc.stderr.strip()}")

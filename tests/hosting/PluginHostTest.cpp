@@ -80,6 +80,94 @@ void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// The framework's hosting stores a plug-in's own state bytes in its own
+// Base64 ("<size>.<text>") inside a document of its own: XML in the binary
+// envelope for a VST3, Turtle text for an LV2. The text of that document,
+// and where in it the plug-in's bytes are (their Base64 opens with the
+// plug-in's envelope, "VC2!").
+struct HostedState
+{
+    juce::String text;
+    bool enveloped = false; // the text is XML in the binary envelope
+    int start = -1, end = -1;
+};
+
+HostedState findPluginBytes (const juce::MemoryBlock& hostState)
+{
+    HostedState found;
+    if (const auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize())))
+    {
+        found.text = outer->toString();
+        found.enveloped = true;
+    }
+    else
+    {
+        found.text = hostState.toString();
+    }
+    const juce::String alphabet (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
+    for (int dot = found.text.indexOfChar ('.'); dot > 0; dot = found.text.indexOfChar (dot + 1, '.'))
+    {
+        int start = dot;
+        while (start > 0 && juce::CharacterFunctions::isDigit (found.text[start - 1]))
+            --start;
+        int end = dot + 1;
+        while (end < found.text.length() && alphabet.containsChar (found.text[end]))
+            ++end;
+        juce::MemoryBlock bytes;
+        if (start < dot && bytes.fromBase64Encoding (found.text.substring (start, end)) && bytes.getSize() > 8
+            && std::memcmp (bytes.getData(), "VC2!", 4) == 0)
+        {
+            found.start = start;
+            found.end = end;
+            return found;
+        }
+    }
+    return found;
+}
+
+// The plug-in's own bytes in a host's stored state (empty if none).
+juce::MemoryBlock pluginBytes (const juce::MemoryBlock& hostState)
+{
+    const auto found = findPluginBytes (hostState);
+    juce::MemoryBlock bytes;
+    if (found.start >= 0)
+        bytes.fromBase64Encoding (found.text.substring (found.start, found.end));
+    return bytes;
+}
+
+// Edits the plug-in's state document inside a host's stored state, as
+// the plug-in would have saved it; empty when there is none.
+juce::MemoryBlock withPluginDocument (const juce::MemoryBlock& hostState, const std::function<void (juce::XmlElement&)>& edit)
+{
+    auto found = findPluginBytes (hostState);
+    const auto bytes = pluginBytes (hostState);
+    auto document = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), static_cast<int> (bytes.getSize()));
+    if (document == nullptr)
+        return {};
+    edit (*document);
+    juce::MemoryBlock replaced;
+    juce::AudioProcessor::copyXmlToBinary (*document, replaced);
+    // Whatever the wrapper keeps after the plug-in's envelope stays.
+    const auto envelopeSize = 9 + static_cast<size_t> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (bytes.getData(), 4)));
+    if (envelopeSize < bytes.getSize())
+        replaced.append (juce::addBytesToPointer (bytes.getData(), static_cast<int> (envelopeSize)), bytes.getSize() - envelopeSize);
+    const auto text = found.text.replaceSection (found.start, found.end - found.start, replaced.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    if (found.enveloped)
+    {
+        if (const auto outer = juce::parseXML (text))
+            juce::AudioProcessor::copyXmlToBinary (*outer, result);
+    }
+    else
+    {
+        result.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        if (hostState.getSize() > 0 && static_cast<const char*> (hostState.getData())[hostState.getSize() - 1] == 0)
+            result.append ("", 1);
+    }
+    return result;
+}
+
 // Runs the renderer with the given arguments and returns what it printed.
 juce::String runRenderer (const juce::StringArray& args)
 {
@@ -218,8 +306,10 @@ protected:
         return instance;
     }
 
-    // Renders `seconds` of stereo output with the test's notes.
-    static juce::AudioBuffer<float> play (juce::AudioPluginInstance& plugin, double seconds)
+    // Renders `seconds` of stereo output with the test's notes, and the
+    // messages of `extra` (timed in samples) when given.
+    static juce::AudioBuffer<float> play (juce::AudioPluginInstance& plugin, double seconds,
+                                          const juce::MidiMessageSequence* extra = nullptr)
     {
         TestPlayHead head;
         plugin.setPlayHead (&head);
@@ -232,6 +322,10 @@ protected:
             block.setSize (2, n, false, false, true);
             block.clear();
             auto midi = notesFor (pos, n);
+            if (extra != nullptr)
+                for (const auto* e : *extra)
+                    if (const auto at = static_cast<juce::int64> (e->message.getTimeStamp()); at >= pos && at < pos + n)
+                        midi.addEvent (e->message, static_cast<int> (at - pos));
             plugin.processBlock (block, midi);
             for (int ch = 0; ch < 2; ++ch)
                 out.copyFrom (ch, pos, block, ch, 0, n);
@@ -266,7 +360,8 @@ protected:
     }
 
     // Two seconds of the test's notes with the grit set to 0 through the host.
-    static juce::AudioBuffer<float> playWithoutGrit (juce::AudioPluginInstance& plugin)
+    static juce::AudioBuffer<float> playWithoutGrit (juce::AudioPluginInstance& plugin,
+                                                     const juce::MidiMessageSequence* extra = nullptr)
     {
         auto* grit = parameterNamed (plugin, "Grit (noise floor)");
         if (grit == nullptr)
@@ -275,7 +370,7 @@ protected:
             return {};
         }
         grit->setValueNotifyingHost (0.0f);
-        return play (plugin, 2.0);
+        return play (plugin, 2.0, extra);
     }
 
     // The largest difference from the renderer given the same notes, tempo
@@ -474,6 +569,71 @@ TEST_P (HostedPlugin, AStateStoredByOneProcessPlaysTheSameInAnother)
 
 // A program picked by its number plays what the renderer's program of that
 // number plays (the VST3's list; the LV2 lists the bundle's presets).
+// MIDI settings the player made (a learned controller, a bend range) come
+// back with the state, and play as the renderer plays them from that state.
+TEST_P (HostedPlugin, LearnedControllersAndBendRangeSurviveTheStateAndPlay)
+{
+    const auto d = describe();
+    auto first = load (d);
+    auto second = load (d);
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+
+    juce::MemoryBlock plain;
+    first->getStateInformation (plain);
+    const auto edited = withPluginDocument (plain, [] (juce::XmlElement& xml) {
+        xml.setAttribute ("bend_range", 12);
+        auto* learned = xml.createNewChildElement ("MIDI_LEARN")->createNewChildElement ("CC");
+        learned->setAttribute ("param", "vcf_freq");
+        learned->setAttribute ("cc", 20);
+    });
+    ASSERT_FALSE (edited.isEmpty());
+
+    first->setStateInformation (edited.getData(), static_cast<int> (edited.getSize()));
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    juce::String text;
+    withPluginDocument (saved, [&text] (juce::XmlElement& xml) { text = xml.toString(); });
+    EXPECT_TRUE (text.contains ("bend_range=\"12\"")) << text;
+    EXPECT_TRUE (text.contains ("<CC param=\"vcf_freq\" cc=\"20\"/>")) << text;
+    second->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+
+    // The learned controller closes the cutoff, a bend sends the notes an
+    // octave up. Both at a block's start: the framework's VST3 hosting turns
+    // controllers and bends into parameter changes, which a plug-in takes at
+    // the start of the block they come in.
+    juce::MidiMessageSequence moves;
+    moves.addEvent (juce::MidiMessage::controllerEvent (1, 20, 10), 25600.0);
+    moves.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 51200.0);
+    const auto hosted = playWithoutGrit (*second, &moves);
+
+    const auto midiFile = home.getChildFile ("moves.mid");
+    const auto stateFile = home.getChildFile ("learned.state");
+    juce::MidiMessageSequence ticks;
+    ticks.addEvent (juce::MidiMessage::controllerEvent (1, 20, 10), 1024.0); // 960 ticks a quarter, 24000 samples
+    ticks.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 2048.0);
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (960);
+    file.addTrack (ticks);
+    {
+        midiFile.deleteFile();
+        juce::FileOutputStream out (midiFile);
+        ASSERT_TRUE (out.openedOk() && file.writeTo (out));
+    }
+    const auto pluginState = pluginBytes (saved);
+    ASSERT_TRUE (stateFile.replaceWithData (pluginState.getData(), pluginState.getSize()));
+    EXPECT_EQ (differenceFromRenderer (hosted, { "--state", stateFile.getFullPathName(), "--midi", midiFile.getFullPathName() }),
+               0.0f);
+    EXPECT_GT (differenceFromRenderer (hosted, {}), 0.01f) << "the controller and the bend change the sound";
+
+    // The host hears of the controller's move as an edit of the cutoff.
+    pumpMessages (300);
+    play (*second, 0.05);
+    pumpMessages (100);
+    auto* cutoff = parameterNamed (*second, "Cutoff");
+    ASSERT_NE (cutoff, nullptr);
+    EXPECT_NEAR (cutoff->getValue(), 10.0f / 127.0f, 1e-6f);
+}
+
 TEST_P (HostedPlugin, AFactoryProgramChosenByIndexPlaysLikeTheRenderer)
 {
     if (juce::String (GetParam()) != "VST3")

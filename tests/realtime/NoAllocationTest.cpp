@@ -1,11 +1,15 @@
-// Counts every heap allocation made while processBlock runs.
+// Counts every heap allocation made, and every mutex locked, while
+// processBlock runs.
 
 #include "AllocationCounter.h"
 #include "TestHost.h"
 
+#include <mutex>
+
 namespace
 {
-// Renders with allocation counting switched on for exactly the block call.
+// Renders with allocation and lock counting switched on for exactly the
+// block call: the sum of both.
 long allocationsDuring (TestHost& host, int numSamples, const juce::MidiBuffer& midi)
 {
     auto& buffer = host.buffer;
@@ -13,7 +17,7 @@ long allocationsDuring (TestHost& host, int numSamples, const juce::MidiBuffer& 
     juce::MidiBuffer copy (midi);
     const allocations::Counter counter;
     host.processor.processBlock (buffer, copy);
-    return counter.count();
+    return counter.count() + counter.locks();
 }
 
 juce::MidiBuffer denseMidi (juce::Random& random, int numSamples)
@@ -23,8 +27,16 @@ juce::MidiBuffer denseMidi (juce::Random& random, int numSamples)
     {
         const int note = random.nextInt (128);
         const int pos = random.nextInt (numSamples);
-        switch (random.nextInt (4))
+        switch (random.nextInt (7))
         {
+            case 2: // any controller, the panic messages included
+                midi.addEvent (juce::MidiMessage::controllerEvent (1 + random.nextInt (16), random.nextInt (128),
+                                                                   random.nextInt (128)),
+                               pos);
+                break;
+            case 3:
+                midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), pos);
+                break;
             case 0:
                 midi.addEvent (juce::MidiMessage::noteOff (1 + random.nextInt (16), note), pos);
                 break;
@@ -52,6 +64,22 @@ TEST (RealTime, CounterSeesAllocations)
     }
     delete p;
     EXPECT_EQ (seen, 1);
+}
+
+TEST (RealTime, CounterSeesLocks)
+{
+    if (! allocations::countsLocks())
+        GTEST_SKIP() << "locks are counted on Linux";
+    std::mutex mutex;
+    const allocations::Counter counter;
+    {
+        const std::lock_guard<std::mutex> hold (mutex);
+    }
+    juce::CriticalSection section;
+    {
+        const juce::ScopedLock hold (section);
+    }
+    EXPECT_EQ (counter.locks(), 2);
 }
 
 TEST (RealTime, ProcessBlockAllocatesNothingUnderDenseMidi)
@@ -84,8 +112,19 @@ TEST (RealTime, ProcessBlockAllocatesNothingUnderDenseMidi)
                 host.processor.shared.keyboardState.noteOn (1, 40 + block % 30, 0.9f);
             if (block % 10 == 5)
                 host.processor.shared.keyboardState.allNotesOff (1);
+            // Controllers learned, bend ranges, and now and then a bend on
+            // every sample.
+            if (block % 15 == 2)
+                host.processor.learnController (random.nextInt (quorvex::kNumParameters));
+            if (block % 45 == 8)
+                host.processor.setBendRange (quorvex::kBendRanges[random.nextInt (7)]);
+            if (block % 12 == 6)
+                host.processor.serviceMessageThread();
             const int n = 1 + random.nextInt (2048);
-            const auto midi = denseMidi (random, n);
+            auto midi = denseMidi (random, n);
+            if (block % 40 == 9)
+                for (int i = 0; i < n; ++i)
+                    midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), i);
             EXPECT_EQ (allocationsDuring (host, n, midi), 0) << mode << " block " << block;
         }
     }

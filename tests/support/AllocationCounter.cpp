@@ -6,11 +6,19 @@
  #include <malloc.h>
 #endif
 #include <new>
+#ifdef __linux__
+ #include <dlfcn.h>
+ #include <pthread.h>
+#endif
 
 namespace
 {
 std::atomic<bool> counting { false };
 std::atomic<long> seen { 0 };
+// Locks count on the thread that counts only: other threads of the test
+// (the framework's timer) lock as they please.
+thread_local bool countingLocks = false;
+thread_local long locksSeen = 0;
 
 void note()
 {
@@ -54,13 +62,37 @@ namespace allocations
 Counter::Counter()
 {
     seen = 0;
+    locksSeen = 0;
     counting = true;
+    countingLocks = true;
 }
 
-Counter::~Counter() { counting = false; }
+Counter::~Counter()
+{
+    counting = false;
+    countingLocks = false;
+}
 
 long Counter::count() const { return seen.load(); }
+long Counter::locks() const { return locksSeen; }
 } // namespace allocations
+
+#ifdef __linux__
+// Every pthread_mutex_lock of the binary (the framework's critical sections,
+// std::mutex) comes here first.
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    using Lock = int (*) (pthread_mutex_t*);
+    static const auto real = reinterpret_cast<Lock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+    if (countingLocks)
+        ++locksSeen;
+    return real (mutex);
+}
+
+bool allocations::countsLocks() { return true; }
+#else
+bool allocations::countsLocks() { return false; }
+#endif
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
