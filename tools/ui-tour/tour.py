@@ -242,8 +242,9 @@ class Session:
             return None
         rows = xui.settled_menu_rows(self.display, menu)
         if screenshot:
-            self.check("the UI SIZE menu shows a title and four sizes", len(rows) == 1 + len(SIZE_MENU_ZOOMS),
-                       "%d rows" % len(rows))
+            # After the sizes: "Pitch bend range" and "Reset MIDI map".
+            self.check("the menu shows the UI SIZE title, four sizes and the two MIDI items",
+                       len(rows) == 1 + len(SIZE_MENU_ZOOMS) + 2, "%d rows" % len(rows))
             self.shot(screenshot, [menu])
         xui.pick_menu_row(self.display, menu, 1 + SIZE_MENU_ZOOMS.index(zoom))
         gone = poll(lambda: menu not in self.display.windows(xui.MENU_NAME), timeout=10)
