@@ -31,7 +31,7 @@ void EffectsChain::reset()
     reverb.reset();
 }
 
-void EffectsChain::process (juce::AudioBuffer<float>& buffer, const ParamSnapshot& p, double bpm)
+void EffectsChain::process (float* left, float* right, int numSamples, const ParamSnapshot& p, double bpm)
 {
     const bool on = p.fx_on > 0.5f;
     const bool synced = p.fx_sync > 0.5f;
@@ -51,9 +51,6 @@ void EffectsChain::process (juce::AudioBuffer<float>& buffer, const ParamSnapsho
 
     const float smoothing = 1.0f - std::exp (-1.0f / (0.01f * static_cast<float> (sampleRate)));
 
-    const int numSamples = buffer.getNumSamples();
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
     for (int n = 0; n < numSamples; ++n)
     {
         for (size_t i = 0; i < fxSmoothed.size(); ++i)

@@ -21,8 +21,9 @@ public:
     void prepare (double newSampleRate, int maximumBlockSize);
     // Clears the delay line and the reverb.
     void reset();
-    // One block, with the block's parameters and tempo.
-    void process (juce::AudioBuffer<float>& buffer, const ParamSnapshot& p, double bpm);
+    // Samples of a block, with the block's parameters and tempo; right is
+    // nullptr for a mono output.
+    void process (float* left, float* right, int numSamples, const ParamSnapshot& p, double bpm);
 
 private:
     double sampleRate = 48000.0;

@@ -44,7 +44,9 @@ quorvex::SeqBanks::Image QuorvexProcessor::readPatterns() const
 
 juce::MidiMessageSequence QuorvexProcessor::buildPatternExport() const
 {
-    const auto params = takeSnapshot();
+    quorvex::ParamSnapshot params;
+    for (int i = 0; i < quorvex::kNumParameters; ++i)
+        params.*(quorvex::kSnapshotFields[i].member) = getControlValue (i);
     quorvex::SeqBanks store (0u); // rows only; its engine is never used
     patterns.read (store);
     return quorvex::buildPatternSequence (params, readStepRecords(), store);

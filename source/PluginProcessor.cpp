@@ -154,6 +154,8 @@ void QuorvexProcessor::timerCallback() { serviceMessageThread(); }
 // uses the value it left in controllerValues until the parameter tree has it.
 void QuorvexProcessor::publishControllerChanges()
 {
+    if (! shared.controllerValuesWaiting.exchange (false))
+        return;
     for (size_t i = 0; i < paramObjects.size(); ++i)
     {
         float value = shared.controllerValues[i].load();
@@ -163,7 +165,8 @@ void QuorvexProcessor::publishControllerChanges()
         p->beginChangeGesture();
         p->sendValueChangedMessageToListeners (p->getValue());
         p->endChangeGesture();
-        // A newer value the audio thread left meanwhile waits for the next poll.
+        // A newer value the audio thread left meanwhile (it set the flag
+        // again) waits for the next poll.
         shared.controllerValues[i].compare_exchange_strong (value, quorvex::SharedState::kNoControllerValue);
     }
 }
@@ -215,6 +218,8 @@ void QuorvexProcessor::setFromController (int param, int value)
     // Snapped to the parameter's steps: a switch is off or on, a choice one of its labels.
     p->setValue (p->convertTo0to1 (p->convertFrom0to1 (quorvex::controllerFraction (value))));
     shared.controllerValues[static_cast<size_t> (param)].store (p->convertFrom0to1 (p->getValue()));
+    controllerValuesSet |= uint64_t { 1 } << param;
+    shared.controllerValuesWaiting.store (true);
 }
 
 bool QuorvexProcessor::applyControlEvent (const quorvex::ControlEv& e)
@@ -330,13 +335,12 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
 void QuorvexProcessor::renderSegment (juce::AudioBuffer<float>& buffer, int from, int to)
 {
-    engine->render (events, banks, buffer.getWritePointer (0),
-                    buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr, from, to);
-    // The segment as a buffer of its own, referring to the block's channels.
-    juce::AudioBuffer<float> segment (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), from, to - from);
-    effects.process (segment, controls.values, clock.bpm);
-    for (int ch = 0; ch < segment.getNumChannels(); ++ch)
-        quorvex::applyFinalStage (segment.getWritePointer (ch), to - from);
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    engine->render (events, banks, left, right, from, to);
+    effects.process (left + from, right != nullptr ? right + from : nullptr, to - from, controls.values, clock.bpm);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        quorvex::applyFinalStage (buffer.getWritePointer (ch) + from, to - from);
 }
 
 void QuorvexProcessor::readHostClock (int numSamples)
@@ -387,11 +391,23 @@ void QuorvexProcessor::collectMidiEvents (const juce::MidiBuffer& midi, int numS
     }
 }
 
-quorvex::ParamSnapshot QuorvexProcessor::takeSnapshot() const noexcept
+quorvex::ParamSnapshot QuorvexProcessor::takeSnapshot() noexcept
 {
     quorvex::ParamSnapshot snapshot;
     for (size_t i = 0; i < paramValues.size(); ++i)
-        snapshot.*(quorvex::kSnapshotFields[i].member) = getControlValue (static_cast<int> (i));
+        snapshot.*(quorvex::kSnapshotFields[i].member) = paramValues[i]->load (std::memory_order_relaxed);
+    // Values controllers set that the parameter tree does not have yet.
+    for (size_t i = 0; controllerValuesSet != 0 && i < paramValues.size(); ++i)
+    {
+        const auto bit = uint64_t { 1 } << i;
+        if ((controllerValuesSet & bit) == 0)
+            continue;
+        const float value = shared.controllerValues[i].load (std::memory_order_relaxed);
+        if (std::isnan (value))
+            controllerValuesSet &= ~bit; // passed on
+        else
+            snapshot.*(quorvex::kSnapshotFields[i].member) = value;
+    }
     return snapshot;
 }
 

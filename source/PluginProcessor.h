@@ -130,7 +130,7 @@ private:
     // Block stages, in the order processBlock runs them.
     void readHostClock (int numSamples);
     void collectMidiEvents (const juce::MidiBuffer& midi, int numSamples);
-    quorvex::ParamSnapshot takeSnapshot() const noexcept;
+    quorvex::ParamSnapshot takeSnapshot() noexcept;
     void runGenerateCheck();
     void regeneratePatterns();
     // Voices, effects and the final stage over samples [from, to).
@@ -150,6 +150,10 @@ private:
     // Parameter atomics in host order, looked up once at construction.
     std::array<std::atomic<float>*, quorvex::kNumParameters> paramValues {};
     std::array<juce::RangedAudioParameter*, quorvex::kNumParameters> paramObjects {};
+    // RT only: the parameters whose value in shared.controllerValues this
+    // thread set and has not yet seen passed on, one bit each.
+    uint64_t controllerValuesSet = 0;
+    static_assert (quorvex::kNumParameters <= 64);
 
     quorvex::EditorKeyQueue editorKeys;
     std::unique_ptr<quorvex::VoiceEngine> engine;

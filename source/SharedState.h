@@ -75,6 +75,9 @@ struct SharedState
     // value RT uses until then, or kNoControllerValue.
     static constexpr float kNoControllerValue = std::numeric_limits<float>::quiet_NaN();
     std::array<std::atomic<float>, kNumParameters> controllerValues;
+    // RT sets after it stored one of controllerValues, MT takes: whether
+    // there is any to pass on.
+    std::atomic<bool> controllerValuesWaiting { false };
     // MT sets ("Learn MIDI CC"), RT takes with the next bindable controller:
     // the parameter to bind, or -1.
     std::atomic<int32_t> learnTarget { -1 };

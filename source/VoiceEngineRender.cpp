@@ -44,6 +44,8 @@ __attribute__ ((flatten)) void VoiceEngine::renderSamples<HWY_NAMESPACE::Instruc
 
         int end = nextEvent < events.size() ? std::min (events[nextEvent].pos, to) : to;
         end = static_cast<int> (std::min<int64_t> (end, int64_t { start } + playback.samplesUntilGateCloses()));
+        if (bend.moving())
+            end = std::min (end, start + PitchBend::kRunSamples);
         playback.passGateSamples (end - start - 1);
 
         switch (voiceSettings.model)

@@ -81,21 +81,22 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
     // The "Vazarov" stepper holds each voice's cutoff for a while: the
     // filter then finds new coefficients only on the samples where one moved.
     const Retune retune = s.cutoff.stepperOn ? Retune::whenMoved : Retune::always;
-    // The pitch bend acts after the glide, on every voice alike.
+    // The pitch bend acts after the glide, on every voice alike. While it
+    // moves (runs are then short), its factor steps straight to where it is
+    // at the run's end; else the step is 0 and the factor stays exactly.
     const bool bendMoving = bend.moving();
-    double bendRatio = bend.ratio;
+    run.bendRatio = bend.ratio;
+    run.bendStep = (bend.advance (end - start) - run.bendRatio) / (end - start);
     // Without vibrato or a moving bend either, the pitch holds: so do the
     // phase increments.
     const bool steadyPitch = settled && ! vibrato && ! bendMoving;
     if (steadyPitch)
         for (int n = 0; n < voicesInRun; ++n)
-            run.findIncrement (n, s, bendRatio);
+            run.findIncrement (n, s);
 
     for (int i = start; i < end; ++i)
     {
         const double triangle = modulation.advance (s.lfo, s.cutoff);
-        if (bendMoving)
-            bendRatio = bend.advance();
         const double cutoffSmoothed = modulation.cutoffSmoothed;
 
         float voiceSum = 0.0f;
@@ -111,7 +112,10 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
             if (vibrato)
                 eachLane ([&] (int n) { run.stepVibrato (n, s); });
             if (! steadyPitch)
-                eachLane ([&] (int n) { run.findIncrement (n, s, bendRatio); });
+            {
+                run.stepBend();
+                eachLane ([&] (int n) { run.findIncrement (n, s); });
+            }
             eachLane ([&] (int n) { run.stepSaw (n, s); });
             if (pulse)
                 eachLane ([&] (int n) { run.template addPulse<model> (n, s); });

@@ -31,29 +31,33 @@ inline double bendFraction (int value14) noexcept
 
 // The pitch bend every voice shares: a frequency factor after the glide,
 // smoothed in semitones so that a bend sent in coarse steps (or a jump)
-// sweeps without audible steps. Centred, the factor is exactly 1, so sound
-// that was never bent is not touched. Audio thread only.
+// sweeps without audible steps. The voices take it in short runs while it
+// moves: its factor at each run's end, and straight steps between. Centred,
+// the factor is exactly 1, so sound that was never bent is not touched.
+// Audio thread only.
 struct PitchBend
 {
     static constexpr double kSmoothingSeconds = 0.005;
+    // While it moves, the voices take a new factor at least this often.
+    static constexpr int kRunSamples = 32;
     // Closer than this (a ten-thousandth of a cent) the bend has arrived.
     static constexpr double kArrived = 1e-6;
 
     double semitones = 0.0; // where the bend is now
     double target = 0.0;    // where the last message sent it
     double ratio = 1.0;     // 2^(semitones / 12)
-    double coef = 1.0;      // the smoother's, per sample
+    double keep = 0.0;      // the smoother's share of the old value, per sample
 
-    void prepare (double sampleRate) noexcept { coef = 1.0 - std::exp (-1.0 / (kSmoothingSeconds * sampleRate)); }
+    void prepare (double sampleRate) noexcept { keep = std::exp (-1.0 / (kSmoothingSeconds * sampleRate)); }
 
     bool moving() const noexcept { return semitones != target; }
 
-    // One sample on: the factor for this sample.
-    double advance() noexcept
+    // samples further on; the factor there.
+    double advance (int samples) noexcept
     {
         if (! moving())
             return ratio;
-        semitones += (target - semitones) * coef;
+        semitones = target + (semitones - target) * std::pow (keep, samples);
         if (std::abs (target - semitones) < kArrived || ! std::isfinite (semitones))
             semitones = target;
         ratio = exp2InRange (semitones * (1.0 / 12.0));

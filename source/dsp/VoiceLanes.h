@@ -64,6 +64,10 @@ struct VoiceLanes
     double heldCutoff[N] {}; // the "Vazarov" stepper (CutoffStepper)
     double stepCount[N] {};
 
+    // The pitch bend's factor this sample, the same for every lane, and its
+    // step per sample while it moves (stepBend, before findIncrement).
+    double bendRatio = 1.0, bendStep = 0.0;
+
     // This sample, lane by lane.
     double live[N] {};      // 1 when the voice sounds
     double lfo[N] {};       // the faded LFO value
@@ -220,10 +224,12 @@ struct VoiceLanes
     // The vibrato's frequency factor, while it has depth (else it stays 1).
     void stepVibrato (int i, const VoiceBlockSettings& s) noexcept { vibrato[i] = lfoVibratoRatio (lfo[i], s.lfo); }
 
+    void stepBend() noexcept { bendRatio += bendStep; }
+
     // The main phase's increment and its reciprocal, from the glide, the
     // pitch bend's factor and the vibrato: per sample while any of them
     // moves, else once per run.
-    void findIncrement (int i, const VoiceBlockSettings& s, double bendRatio) noexcept
+    void findIncrement (int i, const VoiceBlockSettings& s) noexcept
     {
         increment[i] = phaseIncrement (glideFreq[i] * bendRatio, vibrato[i], s.sampleInterval);
         reciprocal[i] = 1.0 / increment[i];

@@ -119,16 +119,20 @@ TEST (PitchBend, AJumpSweepsWithoutStepsAndArrivesExactly)
 {
     quorvex::PitchBend b;
     b.prepare (48000.0);
-    EXPECT_EQ (b.advance(), 1.0);
+    EXPECT_EQ (b.advance (1), 1.0);
     b.target = 2.0; // a jump from the centre to the top
+    quorvex::PitchBend inRuns = b;
     double before = b.semitones, largestStep = 0.0;
     int samples = 0;
     while (b.moving() && samples < 48000)
     {
-        b.advance();
+        b.advance (1);
         largestStep = std::max (largestStep, b.semitones - before);
         before = b.semitones;
-        ++samples;
+        if (++samples % quorvex::PitchBend::kRunSamples == 0 && b.moving())
+        {
+            EXPECT_NEAR (inRuns.advance (quorvex::PitchBend::kRunSamples), b.ratio, 1e-12); // a run at once, the same
+        }
     }
     EXPECT_LT (largestStep, 0.01); // a hundredth of a semitone per sample at most
     EXPECT_GT (samples, 240);      // it sweeps for more than 5 ms ...
@@ -137,7 +141,7 @@ TEST (PitchBend, AJumpSweepsWithoutStepsAndArrivesExactly)
 
     b.target = 0.0;
     while (b.moving())
-        b.advance();
+        b.advance (quorvex::PitchBend::kRunSamples);
     EXPECT_EQ (b.ratio, 1.0); // centred again, exactly
 }
 
