@@ -128,13 +128,22 @@ public:
         }
     }
 
-    // What any state restore must leave behind: a zoom inside its range and
-    // template flags stored as 1 or 0.
+    // What any state restore must leave behind: a zoom inside its range,
+    // template flags stored as 1 or 0, a bend range from the menu, and the
+    // controller table the audio thread reads made from the map.
     void checkStateInvariants() const
     {
-        const int scale = processor->shared.uiScale.load();
+        const auto& shared = processor->shared;
+        const int scale = shared.uiScale.load();
         if (scale < 50 || scale > 200)
             fail ("ui_scale %d outside 50..200", scale);
+        if (! isBendRange (shared.bendRange.load()))
+            fail ("bend range %d is not one of the menu's", shared.bendRange.load());
+        const auto table = shared.controllerMap.table();
+        for (size_t c = 0; c < table.size(); ++c)
+            if (shared.controllerTable[c].load() != table[c] || table[c] >= kNumParameters
+                || (table[c] >= 0 && ! isBindableController (static_cast<int> (c))))
+                fail ("controller %zu drives %d, its map says %d", c, shared.controllerTable[c].load(), table[c]);
         const auto image = processor->readPatterns();
         for (size_t i = quorvex::SeqBanks::kIsTemplateAt; i < image.size(); ++i)
             if (image[i] > 1)

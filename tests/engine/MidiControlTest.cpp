@@ -267,6 +267,36 @@ TEST (Controllers, TakeEffectOnTheirSample)
     EXPECT_EQ (renderWith (true), renderWith (false));
 }
 
+// More controllers and bends than a block keeps in order: no key is lost,
+// and each ends on its last value.
+TEST (Controllers, FloodsLoseNoKeyAndEndOnTheirLastValues)
+{
+    TestHost host;
+    darkBass (host);
+    const auto flood = [] (juce::MidiBuffer& midi) {
+        for (int i = 0; i < 512; ++i)
+        {
+            midi.addEvent (juce::MidiMessage::controllerEvent (1 + i % 16, 74, i % 128), i);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 71, 127 - i % 128), i);
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, i * 32), i);
+        }
+    };
+    juce::MidiBuffer first = TestHost::noteOn (45, 100);
+    flood (first);
+    host.render (512, first);
+    EXPECT_TRUE (host.voice (0).active);
+    EXPECT_EQ (host.processor.getControlValue (indexOf ("vcf_freq")), 10.0f); // 511 % 128 = 127
+    EXPECT_EQ (host.processor.getControlValue (indexOf ("vcf_res")), 0.0f);
+    renderSamples (host, 9600);
+    EXPECT_NEAR (host.processor.getPitchBendRatio(), std::exp2 (2.0 * quorvex::bendFraction (511 * 32) / 12.0), 1e-9);
+
+    juce::MidiBuffer second;
+    flood (second);
+    second.addEvent (juce::MidiMessage::noteOff (1, 45), 511);
+    host.render (512, second);
+    EXPECT_FALSE (host.voice (0).active);
+}
+
 TEST (Controllers, LearnedBindingsReplaceTheDefaultForControllerAndControl)
 {
     TestHost host;
