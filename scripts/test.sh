@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds, and runs the whole test suite: the plain Release build
-# (unit, engine, real-time, renderer and plug-in hosting tests), the Windows
+# (unit, engine, real-time, renderer and plug-in hosting tests), clang-tidy's
+# checks over the program's sources, the Windows
 # cross build with its tests under Wine, the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency tests
 # under ThreadSanitizer, and a bounded run of every fuzzer with its saved
@@ -18,6 +19,8 @@ scripts/setup.sh
 scripts/build.sh
 stage "Linux tests"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+stage "clang-tidy"
+scripts/tidy.sh
 
 stage "Windows build and its tests under Wine"
 scripts/windows.sh --test

@@ -48,16 +48,16 @@ public:
     // ordered), where insertion sort is linear.
     void sortByPosition() noexcept
     {
-        for (int i = 1; i < count; ++i)
+        for (size_t i = 1; i < static_cast<size_t> (count); ++i)
         {
-            const Ev e = items[static_cast<size_t> (i)];
-            int j = i - 1;
-            while (j >= 0 && items[static_cast<size_t> (j)].pos > e.pos)
+            const Ev e = items[i];
+            size_t j = i;
+            while (j > 0 && items[j - 1].pos > e.pos)
             {
-                items[static_cast<size_t> (j + 1)] = items[static_cast<size_t> (j)];
+                items[j] = items[j - 1];
                 --j;
             }
-            items[static_cast<size_t> (j + 1)] = e;
+            items[j] = e;
         }
     }
 

@@ -3,7 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "dsp/ParamSnapshot.h"
+#include "params/ParamSnapshot.h"
 #include "dsp/Saturation.h"
 
 #include <array>

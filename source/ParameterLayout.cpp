@@ -2,7 +2,7 @@
 
 #include "PluginProcessor.h"
 
-#include "dsp/ParameterTable.h"
+#include "params/ParameterTable.h"
 
 namespace
 {

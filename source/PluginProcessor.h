@@ -9,7 +9,7 @@
 #include "EffectsChain.h"
 #include "HostClock.h"
 #include "SharedState.h"
-#include "dsp/ParamSnapshot.h"
+#include "params/ParamSnapshot.h"
 #include "dsp/SectionSwitches.h"
 #include "midi/ControlEvents.h"
 #include "sequencer/PatternExchange.h"

@@ -4,7 +4,7 @@
 
 #include "CalibrationTables.h"
 #include "FastMath.h"
-#include "ParamSnapshot.h"
+#include "params/ParamSnapshot.h"
 
 // Filter cutoff shared by all three models: the per-block control responses,
 // the per-voice per-sample modulation formula and the "Vazarov" cutoff stepper.

@@ -7,7 +7,7 @@
 
 #include "CalibrationTables.h"
 #include "Lanes.h"
-#include "ParamSnapshot.h"
+#include "params/ParamSnapshot.h"
 
 namespace quorvex
 {

@@ -5,7 +5,7 @@
 #include "CalibrationTables.h"
 #include "FastMath.h"
 #include "Lanes.h"
-#include "ParamSnapshot.h"
+#include "params/ParamSnapshot.h"
 
 // "MC-202" filter: four trapezoidal one-pole stages with saturating global
 // feedback (zero-delay-feedback ladder, feedback estimated from the stage

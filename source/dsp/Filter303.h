@@ -6,7 +6,7 @@
 #include "CalibrationTables.h"
 #include "FastMath.h"
 #include "Lanes.h"
-#include "ParamSnapshot.h"
+#include "params/ParamSnapshot.h"
 
 // "TB-303" and "Vazarov" filter: three trapezoidal one-pole low-pass stages
 // in series without feedback; the resonance is added afterwards as a tuned

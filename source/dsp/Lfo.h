@@ -7,7 +7,7 @@
 #include "FastMath.h"
 #include "Lanes.h"
 #include "SyncDivision.h"
-#include "ParamSnapshot.h"
+#include "params/ParamSnapshot.h"
 #include "SectionSwitches.h"
 
 namespace quorvex

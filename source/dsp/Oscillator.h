@@ -5,7 +5,7 @@
 
 #include "CalibrationTables.h"
 #include "FastMath.h"
-#include "ParamSnapshot.h"
+#include "params/ParamSnapshot.h"
 
 namespace quorvex
 {

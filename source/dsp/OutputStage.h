@@ -4,7 +4,7 @@
 
 #include "FastMath.h"
 
-#include "ParamSnapshot.h"
+#include "params/ParamSnapshot.h"
 
 // Everything between the filters and the host buffer apart from the effects:
 // the per-voice "Vazarov" distortion, the mix-down of the voices (normaliser,

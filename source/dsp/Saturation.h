@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "CalibrationTables.h"
-#include "ParamSnapshot.h"
+#include "params/ParamSnapshot.h"
 
 // Saturation of the effects chain: a driven cubic soft clipper with a
 // calibrated drive and output trim, blended in by the smoothed amount.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParamSnapshot.h"
+#include "params/ParamSnapshot.h"
 
 namespace quorvex
 {

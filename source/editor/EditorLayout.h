@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/ParameterTable.h"
+#include "params/ParameterTable.h"
 
 #include <array>
 #include <cmath>
@@ -115,6 +115,8 @@ struct KnobDef
     const char* label;
 };
 
+// Laid out by hand: two knobs a line, as on the panel.
+// clang-format off
 inline constexpr std::array<KnobDef, 16> kKnobs { {
     { 134, 351, "seq_mode", "MODE" },     { 184, 351, "seq_notes", "NOTES" },
     { 234, 351, "seq_length", "LENGTH" }, { 284, 351, "seq_gate", "GATE" },
@@ -125,6 +127,7 @@ inline constexpr std::array<KnobDef, 16> kKnobs { {
     { 608, 410, "rev_time", "REV TIME" }, { 658, 410, "rev_size", "REV SIZE" },
     { 708, 410, "rev_mix", "REV MIX" },   { 758, 410, "volume", "VOLUME" },
 } };
+// clang-format on
 
 inline constexpr int kKnobSize = 40;
 inline constexpr int kKnobFrames = 16;

@@ -5,7 +5,7 @@
 #include "QuorvexEditor.h"
 
 #include "PluginProcessor.h"
-#include "sequencer/StepDivisions.h"
+#include "params/ParameterTable.h"
 
 using namespace quorvex::layout;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/ParamSnapshot.h"
+#include "params/ParamSnapshot.h"
 
 #include <array>
 #include <cstdint>

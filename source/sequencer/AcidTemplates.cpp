@@ -3,6 +3,8 @@
 namespace quorvexdata
 {
 // Rows per record: pitch, octave, gate, accent, slide.
+// Laid out by hand: one step a column.
+// clang-format off
 const AcidTemplate acidTemplates[kNumAcidTemplates] = {
     { // 0
       {  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0 }, // pitch
@@ -208,6 +210,7 @@ const AcidTemplate acidTemplates[kNumAcidTemplates] = {
       {  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0 }, // slide
     },
 };
+// clang-format on
 
 static_assert (sizeof (acidTemplates) == 2320, "29 records of 80 bytes");
 } // namespace quorvexdata

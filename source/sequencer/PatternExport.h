@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SeqBanks.h"
-#include "dsp/ParamSnapshot.h"
+#include "params/ParamSnapshot.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "dsp/ParamSnapshot.h"
+#include "params/ParamSnapshot.h"
 #include "SeqBanks.h"
 #include "SeqTables.h"
 

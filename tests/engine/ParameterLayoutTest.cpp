@@ -1,6 +1,6 @@
 #include "TestHost.h"
 
-#include "dsp/ParamSnapshot.h"
+#include "params/ParamSnapshot.h"
 
 namespace
 {

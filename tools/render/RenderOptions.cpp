@@ -111,6 +111,8 @@ Apply flag (bool RenderOptions::*target)
 
 const std::vector<Option>& options()
 {
+    // Laid out by hand: one option a line.
+    // clang-format off
     static const std::vector<Option> table {
         { { "-o", "--output" }, "FILE.wav", "output file (32-bit float WAV)", fileInto (&RenderOptions::output, "output file") },
         { { "--channels" }, "1|2", "output channels (default 2)", wholeInto (&RenderOptions::channels, 1, 2, "channel count (1 or 2)") },
@@ -227,6 +229,7 @@ const std::vector<Option>& options()
         { { "--layout-json" }, nullptr, "print the editor's layout tables as JSON and exit", flag (&RenderOptions::layoutJson) },
         { { "--help", "-h" }, nullptr, "show this text", flag (&RenderOptions::showHelp) },
     };
+    // clang-format on
     return table;
 }
 

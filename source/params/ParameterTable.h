@@ -1,7 +1,5 @@
 #pragma once
 
-#include "sequencer/StepDivisions.h"
-
 // The 55 parameters, declared once, in host order: this order fixes the
 // index every host sees. The host layout, the snapshot's fields and their
 // defaults, and the identifier-to-field mapping are all made from this list,
@@ -39,6 +37,13 @@ inline constexpr int kModel303 = 2;
 inline constexpr const char* kPwSourceNames[] = { "LFO", "MAN", "ENV" };
 inline constexpr const char* kSubTypeNames[] = { "1 Oct", "2 Oct", "2 Oct 25%" };
 inline constexpr const char* kVcaModeNames[] = { "ENV", "GATE" };
+// The step lengths of `seq_div` (their lengths in quarter notes are the
+// sequencer's, in the same order) and the keys of `seq_key`, C first.
+inline constexpr int kNumDivisions = 15;
+inline constexpr const char* kDivNames[kNumDivisions] = { "1/32t", "1/32", "1/16t", "1/16", "1/8t",
+                                                          "1/8",   "1/4t", "3/16",  "1/4",  "5/16",
+                                                          "1/2t",  "3/8",  "1/2",   "3/4",  "1/1" };
+inline constexpr const char* kKeys[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
 // X (identifier, display name, kind, minimum, maximum, default, labels);
 // a choice's default is an index, a toggle's 0 or 1. The panel's section
