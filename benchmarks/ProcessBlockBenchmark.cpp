@@ -47,8 +47,8 @@ void runScene (benchmark::State& state, const std::string& name)
         benchmark::DoNotOptimize (out.getReadPointer (0));
         pos += kBlock;
     }
-    state.counters["realtime_x"] = benchmark::Counter (static_cast<double> (state.iterations()) * kBlock / kRate,
-                                                       benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] =
+        benchmark::Counter (static_cast<double> (state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
 }
 
 // The voice-cost scenes: the default preset with the sequencer off, grit 0,
@@ -82,8 +82,8 @@ void runCostScene (benchmark::State& state, CostScene scene)
     midi.clear();
     for (auto _ : state)
         benchmark::DoNotOptimize (host.renderBlock (kBlock, midi).getReadPointer (0));
-    state.counters["realtime_x"] = benchmark::Counter (static_cast<double> (state.iterations()) * kBlock / kRate,
-                                                       benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] =
+        benchmark::Counter (static_cast<double> (state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
 }
 } // namespace
 
@@ -95,7 +95,8 @@ BENCHMARK_CAPTURE (runCostScene, cost_mc202_six_poly, CostScene { 0, true, false
 BENCHMARK_CAPTURE (runCostScene, cost_vazarov_six_poly, CostScene { 1, true, false })->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (runCostScene, cost_tb303_mono_fx, CostScene { 2, false, true })->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_CAPTURE (runScene, tb303_mono_acid_line_with_fx, std::string ("tb303_acid_line_fx"))->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (runScene, tb303_mono_acid_line_with_fx, std::string ("tb303_acid_line_fx"))
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (runScene, mc202_six_poly_voices, std::string ("mc202_six_poly"))->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (runScene, vazarov_six_voices_drive_stepper, std::string ("vazarov_six_drive_stepper"))
     ->Unit (benchmark::kMicrosecond);

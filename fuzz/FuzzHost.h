@@ -154,7 +154,7 @@ public:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> runtime;
     std::unique_ptr<QuorvexProcessor> processor;
     std::unique_ptr<host::OfflineHost> offline;
-    std::unique_ptr<juce::XmlElement> baseline; // the state right after construction
+    std::unique_ptr<juce::XmlElement> baseline;      // the state right after construction
     std::vector<juce::RangedAudioParameter*> params; // host order
 };
 

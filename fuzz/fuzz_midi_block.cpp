@@ -51,14 +51,20 @@ juce::RangedAudioParameter* seqOnParam = nullptr;
 double readPpq (int kind, int16_t raw)
 {
     static const double special[] = {
-        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-        -std::numeric_limits<double>::infinity(), 1.0e15, -1.0e15, 1.0e300, -DBL_MIN, -0.0,
+        std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
+        1.0e15,
+        -1.0e15,
+        1.0e300,
+        -DBL_MIN,
+        -0.0,
     };
     switch (kind)
     {
-        case 0: return raw / 16.0;     // -2048 .. 2048 quarter notes, on sixteenths
-        case 1: return raw / 4096.0;   // fine positions around zero, pre-roll included
-        case 2: return raw * 1024.0;   // hours into a session, either side of zero
+        case 0: return raw / 16.0;   // -2048 .. 2048 quarter notes, on sixteenths
+        case 1: return raw / 4096.0; // fine positions around zero, pre-roll included
+        case 2: return raw * 1024.0; // hours into a session, either side of zero
         default: return special[static_cast<uint16_t> (raw) % 8];
     }
 }

@@ -39,16 +39,48 @@ const float kOddValues[] = {
     std::numeric_limits<float>::quiet_NaN(),
     -std::numeric_limits<float>::infinity(),
     std::numeric_limits<float>::infinity(),
-    -FLT_MAX, FLT_MAX, -1.0e9f, 1.0e9f, 2147483648.0f, -2147483904.0f,
-    FLT_MIN, -FLT_MIN, 1.0e-42f,
-    -1.0f, -0.5f, 0.0f, 0.25f, 0.5f, 0.51f, 0.99f, 1.0f, 1.5f,
-    2.0f, 7.0f, 11.0f, 11.99f, 12.0f, 15.0f, 15.5f, 16.0f, 16.01f, 17.0f,
-    49.0f, 50.0f, 99.9f, 100.0f, 100.5f, 101.0f, 255.0f,
+    -FLT_MAX,
+    FLT_MAX,
+    -1.0e9f,
+    1.0e9f,
+    2147483648.0f,
+    -2147483904.0f,
+    FLT_MIN,
+    -FLT_MIN,
+    1.0e-42f,
+    -1.0f,
+    -0.5f,
+    0.0f,
+    0.25f,
+    0.5f,
+    0.51f,
+    0.99f,
+    1.0f,
+    1.5f,
+    2.0f,
+    7.0f,
+    11.0f,
+    11.99f,
+    12.0f,
+    15.0f,
+    15.5f,
+    16.0f,
+    16.01f,
+    17.0f,
+    49.0f,
+    50.0f,
+    99.9f,
+    100.0f,
+    100.5f,
+    101.0f,
+    255.0f,
 };
 constexpr size_t kNumOdd = sizeof (kOddValues) / sizeof (kOddValues[0]);
 
-const int kOddSteps[] = { std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 1, -17, -16, -1,
-                          16, 17, 31, 255, std::numeric_limits<int>::max() - 1, std::numeric_limits<int>::max() };
+const int kOddSteps[] = {
+    std::numeric_limits<int>::min(),     std::numeric_limits<int>::min() + 1, -17, -16, -1, 16, 17, 31, 255,
+    std::numeric_limits<int>::max() - 1, std::numeric_limits<int>::max()
+};
 
 // Cycles through the bytes after the image; all zeros when there are none.
 class Tail
@@ -76,9 +108,8 @@ void requireImage (const SeqBanks::Image& got, const SeqBanks::Image& image, con
 
 void checkControls (const quorvex::StepControls& c)
 {
-    if (c.bank < 0 || c.bank >= SeqBanks::kRows || c.level < 0 || c.level >= SeqBanks::kRows
-        || c.accentThreshold < 0 || c.accentThreshold > 100 || c.slideThreshold < 0 || c.slideThreshold > 100
-        || c.key < 0 || c.key > 11)
+    if (c.bank < 0 || c.bank >= SeqBanks::kRows || c.level < 0 || c.level >= SeqBanks::kRows || c.accentThreshold < 0
+        || c.accentThreshold > 100 || c.slideThreshold < 0 || c.slideThreshold > 100 || c.key < 0 || c.key > 11)
         fail ("step controls out of range: bank %d level %d accent %d slide %d key %d", c.bank, c.level,
               c.accentThreshold, c.slideThreshold, c.key);
 }

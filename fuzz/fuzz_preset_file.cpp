@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     host = new quorvex::fuzz::Host();
     // Beside the user's own presets, as a saved preset would be.
-    presetFile = quorvex::presetRootFolder().getChildFile ("Sequences").getChildFile (
-        juce::String ("Fuzz Input") + quorvex::kPresetExtension);
+    presetFile = quorvex::presetRootFolder()
+                     .getChildFile ("Sequences")
+                     .getChildFile (juce::String ("Fuzz Input") + quorvex::kPresetExtension);
     return 0;
 }
 

@@ -16,7 +16,7 @@
 
 namespace
 {
-quorvex::fuzz::Host* host = nullptr;          // lives for the whole process
+quorvex::fuzz::Host* host = nullptr; // lives for the whole process
 
 constexpr uint32_t kEnvelopeMagic = 0x21324356;
 
@@ -62,8 +62,8 @@ void requireSameState (const juce::MemoryBlock& first, const juce::MemoryBlock& 
     const size_t from = at > 80 ? at - 80 : 0;
     quorvex::fuzz::fail ("state changed on a save/restore/save round trip (%zu vs %zu bytes), first at byte %zu:\n"
                          "first:  ...%s\nsecond: ...%s",
-                         first.getSize(), second.getSize(), at,
-                         excerpt (first, from, 200).c_str(), excerpt (second, from, 200).c_str());
+                         first.getSize(), second.getSize(), at, excerpt (first, from, 200).c_str(),
+                         excerpt (second, from, 200).c_str());
 }
 } // namespace
 

@@ -44,8 +44,8 @@ void EffectsChain::process (float* left, float* right, int numSamples, const Par
     };
     const float reverbMix = on ? p.rev_mix / 10.0f : 0.0f;
 
-    const double delaySeconds = synced ? syncedSeconds (p.del_time, bpm)
-                                       : static_cast<double> (p.del_time) / 10.0 * 0.9 + 0.02;
+    const double delaySeconds =
+        synced ? syncedSeconds (p.del_time, bpm) : static_cast<double> (p.del_time) / 10.0 * 0.9 + 0.02;
     const double delaySamples = juce::jmax (1.0, juce::jmin (delaySeconds * sampleRate, 1.9 * sampleRate));
     delayLine.setDelay (juce::jlimit (0.0f, 192000.0f, static_cast<float> (delaySamples)));
 

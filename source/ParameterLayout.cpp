@@ -15,14 +15,13 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const quorvex::ParamD
             return std::make_unique<juce::AudioParameterFloat> (
                 id, param.name, juce::NormalisableRange<float> (param.minimum, param.maximum), param.defaultValue);
         case quorvex::ParamKind::integer:
-            return std::make_unique<juce::AudioParameterInt> (id,
-                                                              param.name,
-                                                              static_cast<int> (param.minimum),
+            return std::make_unique<juce::AudioParameterInt> (id, param.name, static_cast<int> (param.minimum),
                                                               static_cast<int> (param.maximum),
                                                               static_cast<int> (param.defaultValue));
         case quorvex::ParamKind::choice:
             return std::make_unique<juce::AudioParameterChoice> (
-                id, param.name, juce::StringArray (param.labels.names, param.labels.count), static_cast<int> (param.defaultValue));
+                id, param.name, juce::StringArray (param.labels.names, param.labels.count),
+                static_cast<int> (param.defaultValue));
         case quorvex::ParamKind::toggle:
             return std::make_unique<juce::AudioParameterBool> (id, param.name, param.defaultValue > 0.5f);
     }

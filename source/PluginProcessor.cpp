@@ -21,9 +21,9 @@ QuorvexProcessor::QuorvexProcessor()
         jassert (paramValues[i] != nullptr && paramObjects[i] != nullptr);
     }
     const auto live = [this] (const char* id) { return paramValues[static_cast<size_t> (quorvex::paramIndex (id))]; };
-    engine = std::make_unique<quorvex::VoiceEngine> (shared.voiceNote, shared.stepRecords,
-                                                     quorvex::LateReads { live ("porta"), live ("mix_acc"),
-                                                                          live ("seq_length") });
+    engine = std::make_unique<quorvex::VoiceEngine> (
+        shared.voiceNote, shared.stepRecords,
+        quorvex::LateReads { live ("porta"), live ("mix_acc"), live ("seq_length") });
 
     banks.generate (0.0f);
     patterns.publish (banks);
@@ -67,10 +67,7 @@ double QuorvexProcessor::getTailLengthSeconds() const { return 0.5; }
 bool QuorvexProcessor::acceptsMidi() const { return true; }
 bool QuorvexProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* QuorvexProcessor::createEditor()
-{
-    return new QuorvexEditor (*this);
-}
+juce::AudioProcessorEditor* QuorvexProcessor::createEditor() { return new QuorvexEditor (*this); }
 
 bool QuorvexProcessor::hasEditor() const { return true; }
 

@@ -161,7 +161,8 @@ void QuorvexProcessor::setHostState (juce::XmlElement& xml)
 // The framework's binary envelope: magic "VC2!", the text's length, the text
 // and a zero byte. Read here rather than with the framework's reader so that
 // the text is checked to be UTF-8 before it reaches the XML parser.
-std::unique_ptr<juce::XmlElement> QuorvexProcessor::readStateBlob (const void* data, int sizeInBytes, juce::String& whyNot)
+std::unique_ptr<juce::XmlElement> QuorvexProcessor::readStateBlob (const void* data, int sizeInBytes,
+                                                                   juce::String& whyNot)
 {
     constexpr juce::uint32 magic = 0x21324356;
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)

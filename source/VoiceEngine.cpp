@@ -167,12 +167,9 @@ void VoiceEngine::handleEvent (const Ev& e, const SeqBanks& banks) noexcept
             playback.keyUp (e.value);
             return;
 
-        case Ev::sequencerStep:
-            handleSequencerStep (e.value, banks);
-            return;
+        case Ev::sequencerStep: handleSequencerStep (e.value, banks); return;
 
-        default:
-            return;
+        default: return;
     }
 }
 

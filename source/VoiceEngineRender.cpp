@@ -20,13 +20,13 @@ namespace quorvex
 namespace HWY_NAMESPACE
 {
 struct InstructionSet
-{
-};
+{};
 } // namespace HWY_NAMESPACE
 
 template <>
-__attribute__ ((flatten)) void VoiceEngine::renderSamples<HWY_NAMESPACE::InstructionSet> (
-    const BlockEvents& events, const SeqBanks& banks, float* left, float* right, int from, int to) noexcept
+__attribute__ ((flatten)) void
+VoiceEngine::renderSamples<HWY_NAMESPACE::InstructionSet> (const BlockEvents& events, const SeqBanks& banks,
+                                                           float* left, float* right, int from, int to) noexcept
 {
     // Without grit the noise is not heard: no draw per sample; the generator
     // moves on by the samples' draws at the end, so raising grit later
@@ -50,15 +50,9 @@ __attribute__ ((flatten)) void VoiceEngine::renderSamples<HWY_NAMESPACE::Instruc
 
         switch (voiceSettings.model)
         {
-            case kModel303:
-                renderRun<kModel303> (start, end, gritHeard, left, right);
-                break;
-            case kModelVazarov:
-                renderRun<kModelVazarov> (start, end, gritHeard, left, right);
-                break;
-            default:
-                renderRun<kModel202> (start, end, gritHeard, left, right);
-                break;
+            case kModel303: renderRun<kModel303> (start, end, gritHeard, left, right); break;
+            case kModelVazarov: renderRun<kModelVazarov> (start, end, gritHeard, left, right); break;
+            default: renderRun<kModel202> (start, end, gritHeard, left, right); break;
         }
         start = end;
     }

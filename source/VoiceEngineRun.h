@@ -43,8 +43,8 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
     // The block's settings pick the stages; all lanes run side by side,
     // stage by stage.
     const auto eachLane = [&] (auto&& stage) {
-        // Kept a loop, for the vectoriser: unrolled, its few lanes would be
-        // left to straight-line code that vectorises only in part.
+    // Kept a loop, for the vectoriser: unrolled, its few lanes would be
+    // left to straight-line code that vectorises only in part.
 #pragma GCC unroll 1
         for (int n = 0; n < N; ++n)
             stage (n);
@@ -171,11 +171,11 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
             else
             {
                 if constexpr (model == kModel202)
-                    ladders.process (run.mix, run.cutoff, run.accentLevel, run.live, run.filtered,
-                                     N, s.filter202, retune);
+                    ladders.process (run.mix, run.cutoff, run.accentLevel, run.live, run.filtered, N, s.filter202,
+                                     retune);
                 else
-                    lowpasses.process (run.mix, run.cutoff, run.accentLevel, run.live, run.filtered,
-                                       N, s.filter303, retune);
+                    lowpasses.process (run.mix, run.cutoff, run.accentLevel, run.live, run.filtered, N, s.filter303,
+                                       retune);
             }
 
             if (distortion)

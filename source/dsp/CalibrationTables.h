@@ -26,7 +26,7 @@ inline constexpr float envModOctBB[5] = { 0.4f, 1.0f, 2.0f, 3.2f, 4.0f };
 inline constexpr float envModOct303[5] = { 0.5f, 1.2f, 2.4f, 3.8f, 4.6f };
 
 // Cutoff in Hz at `vcf_freq` = 0, 1, ..., 10.
-inline constexpr float cutoffTaperHz[11] = { 7.0f,   7.0f,   10.6f,  20.0f,   34.5f,  53.0f,
+inline constexpr float cutoffTaperHz[11] = { 7.0f,   7.0f,   10.6f,   20.0f,   34.5f,   53.0f,
                                              219.0f, 592.9f, 1568.3f, 4196.8f, 11230.9f };
 inline constexpr float taperBB[11] = { 121.6f, 123.8f, 155.4f,  184.8f,  277.1f, 422.9f,
                                        518.7f, 777.1f, 1341.5f, 1504.6f, 1671.8f };

@@ -19,12 +19,12 @@ inline constexpr double kKeyFollowRefHz = 65.41;
 struct CutoffSettings
 {
     int model = kModel202;
-    double baseCutoff = 0.0;     // Hz, the target of the processor's cutoff smoother
-    double envDepth = 0.0;       // octaves at full modulation-envelope level
-    double lfoDepth = 0.0;       // times 2 L octaves
-    double keyFollow = 0.0;      // exponent on glideFreq / 65.41
-    bool stepperOn = false;      // "Vazarov" cutoff stepper
-    int stepHoldSamples = 0;     // samples between re-quantisations
+    double baseCutoff = 0.0; // Hz, the target of the processor's cutoff smoother
+    double envDepth = 0.0;   // octaves at full modulation-envelope level
+    double lfoDepth = 0.0;   // times 2 L octaves
+    double keyFollow = 0.0;  // exponent on glideFreq / 65.41
+    bool stepperOn = false;  // "Vazarov" cutoff stepper
+    int stepHoldSamples = 0; // samples between re-quantisations
     double stepsPerOctave = 16.0;
 };
 
@@ -39,15 +39,18 @@ inline CutoffSettings makeCutoffSettings (const ParamSnapshot& p, double sampleR
     {
         case kModelVazarov:
             s.baseCutoff = static_cast<double> (taperCurve (p.vcf_freq, quorvexdata::taperBB));
-            s.envDepth = static_cast<double> (lookupCurve (p.vcf_env, quorvexdata::envModFader, quorvexdata::envModOctBB));
+            s.envDepth =
+                static_cast<double> (lookupCurve (p.vcf_env, quorvexdata::envModFader, quorvexdata::envModOctBB));
             break;
         case kModel303:
             s.baseCutoff = static_cast<double> (taperCurve (p.vcf_freq, quorvexdata::taper303));
-            s.envDepth = static_cast<double> (lookupCurve (p.vcf_env, quorvexdata::envModFader, quorvexdata::envModOct303));
+            s.envDepth =
+                static_cast<double> (lookupCurve (p.vcf_env, quorvexdata::envModFader, quorvexdata::envModOct303));
             break;
         default:
             s.baseCutoff = static_cast<double> (taperCurve (p.vcf_freq, quorvexdata::cutoffTaperHz));
-            s.envDepth = static_cast<double> (lookupCurve (p.vcf_env, quorvexdata::envModFader, quorvexdata::envModOct));
+            s.envDepth =
+                static_cast<double> (lookupCurve (p.vcf_env, quorvexdata::envModFader, quorvexdata::envModOct));
             break;
     }
 

@@ -124,18 +124,14 @@ inline EnvRule envRule (std::int32_t stage, const EnvCoefs& c) noexcept
             r.coef = c.releaseCoef;
             r.below = 1e-5;
             break;
-        default:
-            break;
+        default: break;
     }
     return r;
 }
 
 // The level one sample on by a stage's rule, before the stage's end is
 // looked at.
-inline double moveByRule (double level, const EnvRule& r) noexcept
-{
-    return level + (r.target - level) * r.coef;
-}
+inline double moveByRule (double level, const EnvRule& r) noexcept { return level + (r.target - level) * r.coef; }
 
 // One whole sample of an exponential ADSR held as (stage, level): the level
 // moves by its stage's rule and the stage ends where the rule says; returns
@@ -161,15 +157,12 @@ inline double stepEnvelope (State& state, double& value, const EnvCoefs& c) noex
             value = moved;
             state = std::abs (moved - r.target) < r.settle ? State (kEnvSustain) : state;
             break;
-        case kEnvSustain:
-            value = r.held;
-            break;
+        case kEnvSustain: value = r.held; break;
         case kEnvRelease:
             value = moved < r.below ? 0.0 : moved;
             state = moved < r.below ? State (kEnvIdle) : state;
             break;
-        default:
-            break;
+        default: break;
     }
     return value;
 }

@@ -17,9 +17,9 @@ namespace quorvex
 {
 struct Filter202Settings
 {
-    double top = 0.45 * 48000.0; // highest cutoff
+    double top = 0.45 * 48000.0;                        // highest cutoff
     double piOverFs = 3.14159265358979323846 / 48000.0; // prewarp argument per Hz
-    float vcfRes = 0.0f; // `vcf_res`, 0..10
+    float vcfRes = 0.0f;                                // `vcf_res`, 0..10
 };
 
 inline Filter202Settings makeFilter202Settings (const ParamSnapshot& p, double sampleRate) noexcept

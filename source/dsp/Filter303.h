@@ -20,9 +20,9 @@ namespace quorvex
 {
 struct Filter303Settings
 {
-    bool vazarov = false;      // else "TB-303"
+    bool vazarov = false;                               // else "TB-303"
     double piOverFs = 3.14159265358979323846 / 48000.0; // prewarp argument per Hz
-    double top = 0.45 * 48000.0; // highest frequency any section is tuned to
+    double top = 0.45 * 48000.0;                        // highest frequency any section is tuned to
     double vcfRes = 0.0;
     double accentToRes = 2.0;  // 2 for "TB-303", 0 for "Vazarov"
     double accentCutoff = 0.2; // "TB-303": accent raises fc by this factor
@@ -30,8 +30,8 @@ struct Filter303Settings
     double R = 0.2;            // 1 / (2Q) of the peak section
     double mult1 = 1.8;        // second and third pole over the first
     double mult2 = 4.0;
-    double hpG = 0.0;          // "TB-303" 55 Hz high-pass, G = g / (1 + g)
-    double topGain = 0.0;      // one-pole gain of a pole tuned to `top`
+    double hpG = 0.0;     // "TB-303" 55 Hz high-pass, G = g / (1 + g)
+    double topGain = 0.0; // one-pole gain of a pole tuned to `top`
 };
 
 inline Filter303Settings makeFilter303Settings (const ParamSnapshot& p, double sampleRate) noexcept
@@ -59,8 +59,8 @@ inline Filter303Settings makeFilter303Settings (const ParamSnapshot& p, double s
 template <int N>
 struct Filter303Lanes
 {
-    double tri3[3][N] {}; // low-pass stage states
-    double svf[2][N] {};  // peak section ic1, ic2
+    double tri3[3][N] {};  // low-pass stage states
+    double svf[2][N] {};   // peak section ic1, ic2
     double lowState[N] {}; // bass-loss low-pass
     double hp55[N] {};     // "TB-303" high-pass
 
@@ -167,7 +167,8 @@ struct Filter303Lanes
         uint64_t moved = 0;
 #pragma GCC unroll 1
         for (int i = 0; i < n; ++i)
-            moved |= bitsChanged (cutoff[i], tunedCutoff[first + i]) | bitsChanged (accentLevel[i], tunedAccent[first + i]);
+            moved |=
+                bitsChanged (cutoff[i], tunedCutoff[first + i]) | bitsChanged (accentLevel[i], tunedAccent[first + i]);
         return moved != 0;
     }
 
@@ -186,8 +187,8 @@ struct Filter303Lanes
     static bool sameTuning (const Filter303Settings& a, const Filter303Settings& b) noexcept
     {
         return a.vazarov == b.vazarov && a.piOverFs == b.piOverFs && a.top == b.top && a.accentCutoff == b.accentCutoff
-               && a.resFreqRatio == b.resFreqRatio && a.mult1 == b.mult1 && a.mult2 == b.mult2
-               && a.topGain == b.topGain && a.R == b.R;
+            && a.resFreqRatio == b.resFreqRatio && a.mult1 == b.mult1 && a.mult2 == b.mult2 && a.topGain == b.topGain
+            && a.R == b.R;
     }
 
     // The resonance curves and their gains change only while the resonance

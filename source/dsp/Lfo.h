@@ -21,8 +21,8 @@ inline constexpr int kPwmSourceEnv = 2;
 // The filter's LFO depth belongs to the filter settings.
 struct LfoSettings
 {
-    double frequency = 0.0; // Hz
-    double increment = 0.0; // phase per sample
+    double frequency = 0.0;    // Hz
+    double increment = 0.0;    // phase per sample
     double delaySeconds = 0.0; // silence after a retrigger before the fade-in
     double vibratoDepth = 0.0; // semitones at full LFO swing
     int pwmSource = kPwmSourceManual;
@@ -101,10 +101,7 @@ inline LfoSettings makeLfoSettings (const EffectiveControls& c, double sampleRat
 }
 
 // Triangle in [-1, 1]: +1 at phase 0, -1 at phase 0.5.
-inline double lfoTriangle (double phase) noexcept
-{
-    return std::abs (phase - 0.5) * 4.0 - 1.0;
-}
+inline double lfoTriangle (double phase) noexcept { return std::abs (phase - 0.5) * 4.0 - 1.0; }
 
 // Once per sample, before the voices: advances the shared phase and returns
 // the triangle T at the new phase. The phase is never reset.

@@ -39,13 +39,13 @@ struct OscillatorSettings
     double sawLevel = 0.0;
     double pulseLevel = 0.0;
     double subLevel = 0.0;
-    double subRatio = 0.5; // sub frequency over main: one or two octaves down
+    double subRatio = 0.5;        // sub frequency over main: one or two octaves down
     double subRatioInverse = 2.0; // 1 / subRatio (a power of two as well, so exact)
     double subWidth = 0.497;
     double triLevel = 0.0; // "Vazarov" only
-    bool driveOn = false; // "Vazarov" only
+    bool driveOn = false;  // "Vazarov" only
     double driveGain = 1.0;
-    double driveScale = 1.0; // 1 / (0.4 d + 1): the drive's level back down
+    double driveScale = 1.0;     // 1 / (0.4 d + 1): the drive's level back down
     double shape303Offset = 0.0; // tanh(0.72): keeps the "TB-303" shaper zero at zero
     double shaped303High = 0.0;  // the shaper's output for a pulse at +1 and -1,
     double shaped303Low = 0.0;   // which is all it sees away from the edges
@@ -109,10 +109,7 @@ inline double phaseIncrement (double glideFreq, double vibratoRatio, double samp
 }
 
 // The saw at phase t; rise is polyBLEP at t (its reset).
-inline double sawWave (double t, double rise) noexcept
-{
-    return 2.0 * t - 1.0 - rise;
-}
+inline double sawWave (double t, double rise) noexcept { return 2.0 * t - 1.0 - rise; }
 
 // The pulse of duty w at phase t, before its level: its rising edge shares
 // the saw's correction, the falling one has its own; the "TB-303" shaper,

@@ -25,7 +25,7 @@ inline void stepAccent (double& accentLevel, double accentTarget) noexcept
 struct VcaSettings
 {
     double accentFactor = 0.6; // how strongly accent lifts the gain, per model
-    double outputScale = 0.0; // volume / 10 * 0.7 * model trim
+    double outputScale = 0.0;  // volume / 10 * 0.7 * model trim
 };
 
 // `p` is the section-switched snapshot. The VCA needs no block-level rate;
@@ -50,7 +50,8 @@ struct VcaOutput
 
 // Per sample and rendered voice, last in the chain (after the filter and the
 // "Vazarov" distortion). `ampEnvValue` is this sample's amplitude envelope.
-inline VcaOutput stepVca (double& vcaGain, float filterOut, double accentLevel, double ampEnvValue, const VcaSettings& s) noexcept
+inline VcaOutput stepVca (double& vcaGain, float filterOut, double accentLevel, double ampEnvValue,
+                          const VcaSettings& s) noexcept
 {
     const double env = static_cast<double> (static_cast<float> (ampEnvValue));
     const double target = (s.accentFactor * accentLevel * 1.66 + 1.0) * env * s.outputScale;
@@ -67,8 +68,5 @@ inline VcaOutput stepVca (double& vcaGain, float filterOut, double accentLevel, 
 }
 
 // The voice's share of the output normaliser.
-inline double normaliserLevel (double ampEnvValue) noexcept
-{
-    return lesser (greater (ampEnvValue, 0.0), 1.0);
-}
+inline double normaliserLevel (double ampEnvValue) noexcept { return lesser (greater (ampEnvValue, 0.0), 1.0); }
 } // namespace quorvex

@@ -57,9 +57,9 @@ inline VoiceBlockSettings makeVoiceBlockSettings (const EffectiveControls& c, do
 // The controls a note reads when it starts.
 struct NoteStartControls
 {
-    float porta = 0.0f;         // raw `porta`; above 0.05 a held voice glides to the new note
-    float accentAmount = 0.0f;  // raw `mix_acc`, 0..10
-    double slideTime = 0.0;     // seconds of a sequencer slide for the current model
+    float porta = 0.0f;        // raw `porta`; above 0.05 a held voice glides to the new note
+    float accentAmount = 0.0f; // raw `mix_acc`, 0..10
+    double slideTime = 0.0;    // seconds of a sequencer slide for the current model
     double sampleRate = 48000.0;
 };
 

@@ -74,18 +74,18 @@ struct VoiceLanes
     double vibrato[N] {};   // the LFO's frequency factor
     double increment[N] {}; // the main phase's, and its reciprocal
     double reciprocal[N] {};
-    double edge[N] {};      // polyBLEP at the main phase
+    double edge[N] {}; // polyBLEP at the main phase
     double saw[N] {};
-    double mix[N] {};       // the oscillators
-    double keyFactor[N] {}; // key follow of the glide
-    double cutoff[N] {};    // Hz
-    double filtered[N] {};  // the filter's output
-    float distorted[N] {};  // after the "Vazarov" distortion, while on
-    float output[N] {};     // after the VCA
-    double envShare[N] {};  // the voice's share of the normaliser
-    double nonFinite[N] {}; // 1: the VCA silenced a non-finite sample; clear the filter lane
-    double rendered[N] {};  // 1 once a sample of this run sounded
-    double stageEnds[N] {}; // 1: an envelope's stage ends on this sample
+    double mix[N] {};        // the oscillators
+    double keyFactor[N] {};  // key follow of the glide
+    double cutoff[N] {};     // Hz
+    double filtered[N] {};   // the filter's output
+    float distorted[N] {};   // after the "Vazarov" distortion, while on
+    float output[N] {};      // after the VCA
+    double envShare[N] {};   // the voice's share of the normaliser
+    double nonFinite[N] {};  // 1: the VCA silenced a non-finite sample; clear the filter lane
+    double rendered[N] {};   // 1 once a sample of this run sounded
+    double stageEnds[N] {};  // 1: an envelope's stage ends on this sample
     double requantise[N] {}; // 1: the stepper takes a new cutoff on this sample
 
     // Before a run: what the stages that do not run leave in place (no LFO
@@ -252,8 +252,8 @@ struct VoiceLanes
     void addPulse (int i, const VoiceBlockSettings& s) noexcept
     {
         const double width = lfoPulseWidth (lfo[i], mod.level[i], s.lfo);
-        mix[i] += pulseWave<model> (phase[i], width, edge[i], saw[i], increment[i], reciprocal[i], s.osc) *
-                  s.osc.pulseLevel;
+        mix[i] +=
+            pulseWave<model> (phase[i], width, edge[i], saw[i], increment[i], reciprocal[i], s.osc) * s.osc.pulseLevel;
     }
 
     // The mix so far in single precision, as the mixer keeps it.
@@ -313,7 +313,10 @@ struct VoiceLanes
 
     // Key follow of the lane's glide; a scalar step, as the power is
     // recomputed only when the glide or the control moved.
-    void findKeyFactor (int i, const CutoffSettings& s) noexcept { keyFactor[i] = keyFollow[i] (glideFreq[i], s.keyFollow); }
+    void findKeyFactor (int i, const CutoffSettings& s) noexcept
+    {
+        keyFactor[i] = keyFollow[i](glideFreq[i], s.keyFollow);
+    }
 
     // The lane's cutoff with the stepper off. After the envelopes and findKeyFactor.
     void stepCutoff (int i, const CutoffSettings& s, double cutoffSmoothed) noexcept

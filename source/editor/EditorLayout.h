@@ -84,9 +84,9 @@ inline constexpr std::array<FaderDef, 18> kFaders { {
 
 inline constexpr int kFaderCapW = 10;
 inline constexpr int kFaderCapH = 19;
-inline constexpr int kFaderTopY = 160;    // cap top at the raw value 10
-inline constexpr int kFaderTravel = 80;   // down to y 240 at 0
-inline constexpr int kFaderGrabY = 169;   // a click here gives 10
+inline constexpr int kFaderTopY = 160;  // cap top at the raw value 10
+inline constexpr int kFaderTravel = 80; // down to y 240 at 0
+inline constexpr int kFaderGrabY = 169; // a click here gives 10
 inline constexpr int kFaderHitTop = 157;
 inline constexpr int kFaderHitBottom = 261;
 
@@ -183,7 +183,7 @@ inline constexpr std::array<SwitchDef, 7> kSwitches { {
 constexpr bool switchHit (const SwitchDef& s, int x, int y) noexcept
 {
     return x >= s.capX - 3 && y >= s.capY[0] - 3 && x < s.capX + s.cap.w + 3
-           && y < s.capY[static_cast<size_t> (s.positions - 1)] + s.cap.h + 3;
+        && y < s.capY[static_cast<size_t> (s.positions - 1)] + s.cap.h + 3;
 }
 
 // Position shown for a raw value (the parameter is missing when hasValue is false).
@@ -191,7 +191,8 @@ inline int switchPosition (const SwitchDef& s, bool hasValue, float raw) noexcep
 {
     switch (s.kind)
     {
-        case SwitchKind::positionIsValue: {
+        case SwitchKind::positionIsValue:
+        {
             const int p = hasValue ? static_cast<int> (raw) : 0;
             return p < 0 ? 0 : (p >= s.positions ? s.positions - 1 : p);
         }
@@ -276,7 +277,7 @@ struct KeyboardGeometry
     int top;
     int blackZoneBottom; // black keys answer above this y
     int blackHitWidth;
-    Rect blackKey;       // x relative to the key's left edge
+    Rect blackKey; // x relative to the key's left edge
     Rect whiteKey;
     bool hasLeds;
 };
@@ -290,7 +291,10 @@ inline constexpr int kKeyLedInset = 4; // from the key's left edge
 inline constexpr int kWhiteKeyHitWidth = 30;
 inline constexpr int kWhiteKeyPitch = 32;
 
-constexpr const KeyboardGeometry& keyboardFor (bool sectioned) noexcept { return sectioned ? kKeyboardSectioned : kKeyboard202; }
+constexpr const KeyboardGeometry& keyboardFor (bool sectioned) noexcept
+{
+    return sectioned ? kKeyboardSectioned : kKeyboard202;
+}
 
 constexpr int blackKeyX (const KeyboardGeometry& k, int index) noexcept
 {

@@ -18,7 +18,10 @@ constexpr int kBendItemBase = 2000; // + semitones
 // "seq_on_sw" -> "SEQ ON"
 juce::String switchLabel (const SwitchDef& s)
 {
-    return juce::String (s.switchId).upToLastOccurrenceOf ("_sw", false, false).replaceCharacter ('_', ' ').toUpperCase();
+    return juce::String (s.switchId)
+        .upToLastOccurrenceOf ("_sw", false, false)
+        .replaceCharacter ('_', ' ')
+        .toUpperCase();
 }
 } // namespace
 
@@ -30,7 +33,8 @@ QuorvexEditor::ControlRef QuorvexEditor::controlAt (int x, int y) const
         if (knobHit (k, x, y))
             return { quorvex::paramIndex (k.paramId), k.label };
     if (const int s = switchAt (x, y); s >= 0)
-        return { quorvex::paramIndex (kSwitches[static_cast<size_t> (s)].paramId), switchLabel (kSwitches[static_cast<size_t> (s)]) };
+        return { quorvex::paramIndex (kSwitches[static_cast<size_t> (s)].paramId),
+                 switchLabel (kSwitches[static_cast<size_t> (s)]) };
     return {};
 }
 

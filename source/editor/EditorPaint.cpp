@@ -169,8 +169,7 @@ void QuorvexEditor::paintTexts (juce::Graphics& g)
     pixelText (g, lcdFont, 20.0f, statusTicks > 0 ? statusText : presetName, kLcd, kInk, kShadow);
 
     const int mode = static_cast<int> (raw ("seq_mode"));
-    blit (g, skins.kaomoji, { 0, 25 * mode - 25, kModeEmoticon.w, kModeEmoticon.h }, kModeEmoticon.x,
-          kModeEmoticon.y);
+    blit (g, skins.kaomoji, { 0, 25 * mode - 25, kModeEmoticon.w, kModeEmoticon.h }, kModeEmoticon.x, kModeEmoticon.y);
 
     const auto whole = [this] (const char* id) { return static_cast<int> (raw (id)); };
     const juce::String cells[] = {

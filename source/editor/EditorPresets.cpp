@@ -121,25 +121,27 @@ void QuorvexEditor::showPresetMenu()
     if (getPeer() == nullptr)
         return; // not on a screen (drawn into an image): no place for a menu
     const auto list = quorvex::quorvexPresetList (presetDir());
-    const auto anchor = localAreaToGlobal (juce::Rectangle<int> (kPresetMenuAnchor.x, kPresetMenuAnchor.y,
-                                                                 kPresetMenuAnchor.w, kPresetMenuAnchor.h));
-    buildPresetMenu (list).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (anchor),
-                                          [safe = juce::Component::SafePointer<QuorvexEditor> (this), list] (int result) {
-                                              if (safe != nullptr)
-                                                  safe->handlePresetMenuResult (result, list);
-                                          });
+    const auto anchor = localAreaToGlobal (
+        juce::Rectangle<int> (kPresetMenuAnchor.x, kPresetMenuAnchor.y, kPresetMenuAnchor.w, kPresetMenuAnchor.h));
+    buildPresetMenu (list).showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (anchor),
+        [safe = juce::Component::SafePointer<QuorvexEditor> (this), list] (int result) {
+            if (safe != nullptr)
+                safe->handlePresetMenuResult (result, list);
+        });
 }
 
 void QuorvexEditor::launchSaveChooser()
 {
-    saveChooser = std::make_unique<juce::FileChooser> ("Save preset", presetDir().getChildFile ("MyPatch.quorvexpreset"),
-                                                       "*.quorvexpreset");
-    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safe = juce::Component::SafePointer<QuorvexEditor> (this)] (const juce::FileChooser& chooser) {
-                                  const auto chosen = chooser.getResult();
-                                  if (safe != nullptr && chosen != juce::File())
-                                      safe->savePresetTo (chosen);
-                              });
+    saveChooser = std::make_unique<juce::FileChooser> (
+        "Save preset", presetDir().getChildFile ("MyPatch.quorvexpreset"), "*.quorvexpreset");
+    saveChooser->launchAsync (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+        [safe = juce::Component::SafePointer<QuorvexEditor> (this)] (const juce::FileChooser& chooser) {
+            const auto chosen = chooser.getResult();
+            if (safe != nullptr && chosen != juce::File())
+                safe->savePresetTo (chosen);
+        });
 }
 
 juce::File QuorvexEditor::midiDragFile()
@@ -159,7 +161,8 @@ juce::File QuorvexEditor::midiDragFile()
     const auto path = folder.getFullPathName();
     ::mkdir (path.toRawUTF8(), S_IRWXU);
 
-    struct stat info {};
+    struct stat info
+    {};
     if (::lstat (path.toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::getuid()
         || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         return {};

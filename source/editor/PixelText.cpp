@@ -41,7 +41,8 @@ PixelTextImages renderPixelText (const juce::Font& font, float size, const juce:
     const auto box = inkBounds (glyphs);
     const double dx = (bigW - static_cast<double> (box.getWidth())) * 0.5 - box.getX();
     // Centre the ascent-to-descent box, with the baseline on a whole pixel.
-    const float dy = roundToWholePixel ((static_cast<double> (bigFont.getAscent()) + bigH - bigFont.getDescent()) * 0.5);
+    const float dy =
+        roundToWholePixel ((static_cast<double> (bigFont.getAscent()) + bigH - bigFont.getDescent()) * 0.5);
 
     for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
     {
@@ -70,7 +71,8 @@ PixelTextImages renderPixelText (const juce::Font& font, float size, const juce:
             {
                 const auto* row = src.getLinePointer (py * kOversample + j);
                 for (int i = 0; i < kOversample; ++i)
-                    sum += reinterpret_cast<const juce::PixelARGB*> (row + (px * kOversample + i) * src.pixelStride)->getAlpha();
+                    sum += reinterpret_cast<const juce::PixelARGB*> (row + (px * kOversample + i) * src.pixelStride)
+                               ->getAlpha();
             }
             if (sum >= kInkThreshold)
             {

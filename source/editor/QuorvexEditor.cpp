@@ -20,9 +20,7 @@ juce::Font fontFromResource (const char* data, int size, float pointHeight)
 } // namespace
 
 QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
-    : AudioProcessorEditor (p),
-      processor (p),
-      skins (quorvex::SkinImages::load()),
+    : AudioProcessorEditor (p), processor (p), skins (quorvex::SkinImages::load()),
       lcdFont (fontFromResource (BinaryData::lcdfont_ttf, BinaryData::lcdfont_ttfSize, 20.0f)),
       smallFont (fontFromResource (BinaryData::d808_ttf, BinaryData::d808_ttfSize, 16.0f))
 {
@@ -131,7 +129,8 @@ juce::String QuorvexEditor::knobValueText (int j) const
     const auto& k = kKnobs[static_cast<size_t> (j)];
     const juce::String id (k.paramId);
     if ((id == "del_time" || id == "rev_time") && raw ("fx_sync") > 0.5f)
-        return quorvex::syncDivisionLabel (quorvex::syncDivisionIndex (raw (k.paramId), quorvex::SyncDirection::higherIsLonger));
+        return quorvex::syncDivisionLabel (
+            quorvex::syncDivisionIndex (raw (k.paramId), quorvex::SyncDirection::higherIsLonger));
     if (const auto* p = param (k.paramId))
         return p->getCurrentValueAsText();
     return {};
@@ -179,8 +178,9 @@ void QuorvexEditor::pixelText (juce::Graphics& g, const juce::Font& font, float 
                                Rect box, juce::Colour ink, juce::Colour shadow)
 {
     const auto& images = glyphCache.get (font, size, text, box.w, box.h, ink, shadow);
-    g.drawImageTransformed (images.shadow, juce::AffineTransform::translation (static_cast<float> (box.x + 1),
-                                                                               static_cast<float> (box.y + 1)));
-    g.drawImageTransformed (images.ink, juce::AffineTransform::translation (static_cast<float> (box.x),
-                                                                            static_cast<float> (box.y)));
+    g.drawImageTransformed (
+        images.shadow,
+        juce::AffineTransform::translation (static_cast<float> (box.x + 1), static_cast<float> (box.y + 1)));
+    g.drawImageTransformed (
+        images.ink, juce::AffineTransform::translation (static_cast<float> (box.x), static_cast<float> (box.y)));
 }

@@ -14,9 +14,7 @@ class QuorvexProcessor;
 // layout tables; the timer repaints the whole editor 30 times a second so
 // that it follows the parameters, the sounding notes and the mouse.
 // Everything here runs on the message thread.
-class QuorvexEditor : public juce::AudioProcessorEditor,
-                      private juce::Timer,
-                      public juce::DragAndDropContainer
+class QuorvexEditor : public juce::AudioProcessorEditor, private juce::Timer, public juce::DragAndDropContainer
 {
 public:
     explicit QuorvexEditor (QuorvexProcessor&);

@@ -8,10 +8,7 @@ namespace quorvex
 {
 namespace
 {
-juce::Image fromResource (const char* data, int size)
-{
-    return juce::ImageCache::getFromMemory (data, size);
-}
+juce::Image fromResource (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
 } // namespace
 
 SkinImages SkinImages::load()
@@ -57,7 +54,8 @@ const juce::Image& ScaledImage::get (const juce::Image& image, float newScale)
         for (int x = 0; x < w; ++x)
         {
             const int sx = juce::jmin (image.getWidth() - 1, static_cast<int> (static_cast<float> (x) / scale));
-            std::memcpy (to.getPixelPointer (x, y), from.getPixelPointer (sx, sy), static_cast<size_t> (from.pixelStride));
+            std::memcpy (to.getPixelPointer (x, y), from.getPixelPointer (sx, sy),
+                         static_cast<size_t> (from.pixelStride));
         }
     }
     return scaled;
@@ -66,9 +64,12 @@ const juce::Image& ScaledImage::get (const juce::Image& image, float newScale)
 ModelSkin skinForModel (const SkinImages& s, int m)
 {
     if (m <= 0)
-        return { &s.base202, &s.active202, &s.knobs202, &s.capstop, { 32, 160, 10, 19 }, &s.caps, nullptr, nullptr, 66, 588 };
+        return { &s.base202, &s.active202, &s.knobs202, &s.capstop, { 32, 160, 10, 19 },
+                 &s.caps,    nullptr,      nullptr,     66,         588 };
     if (m == 1)
-        return { &s.bbskin, &s.bbstates, &s.bbknob, &s.bbctrl, { 32, 218, 10, 19 }, &s.bbctrl, &s.bbopen, &s.bbopen, 0, 589 };
-    return { &s.base303, &s.active303, &s.knobs303, &s.active303, { 32, 218, 10, 19 }, &s.active303, &s.active303, &s.overlay303, 33, 588 };
+        return { &s.bbskin, &s.bbstates, &s.bbknob, &s.bbctrl, { 32, 218, 10, 19 },
+                 &s.bbctrl, &s.bbopen,   &s.bbopen, 0,         589 };
+    return { &s.base303,   &s.active303, &s.knobs303,   &s.active303, { 32, 218, 10, 19 },
+             &s.active303, &s.active303, &s.overlay303, 33,           588 };
 }
 } // namespace quorvex

@@ -27,7 +27,7 @@ struct ModelSkin
     const juce::Image* faderCapSource;
     layout::Rect faderCap;
     const juce::Image* switchCaps;
-    const juce::Image* openTop;    // null: the skin has no collapsible sections
+    const juce::Image* openTop; // null: the skin has no collapsible sections
     const juce::Image* openBottom;
     int badgeColumn;
     int badgeX;

@@ -20,7 +20,7 @@ inline constexpr int kAllNotesOff = 123;
 constexpr bool isBindableController (int controller) noexcept
 {
     return controller >= 1 && controller < 120 && controller != 6 && controller != 32 && controller != 38
-           && (controller < 96 || controller > 101);
+        && (controller < 96 || controller > 101);
 }
 
 // The controllers a keyboard sends without any set-up, after the General

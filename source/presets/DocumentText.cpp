@@ -24,16 +24,17 @@ juce::String checkWellFormed (const char* text, size_t length)
     if (parser == nullptr)
         return "out of memory";
     XML_SetUserData (parser.get(), &check);
-    XML_SetStartDoctypeDeclHandler (parser.get(), [] (void* user, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-        static_cast<Check*> (user)->hasDoctype = true;
-    });
+    XML_SetStartDoctypeDeclHandler (parser.get(),
+                                    [] (void* user, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+                                        static_cast<Check*> (user)->hasDoctype = true;
+                                    });
 
     const bool parsed = XML_Parse (parser.get(), text, static_cast<int> (length), XML_TRUE) == XML_STATUS_OK;
     if (check.hasDoctype)
         return "a document type declaration";
     if (! parsed)
         return juce::String (XML_ErrorString (XML_GetErrorCode (parser.get()))) + " at line "
-               + juce::String (static_cast<juce::int64> (XML_GetCurrentLineNumber (parser.get())));
+            + juce::String (static_cast<juce::int64> (XML_GetCurrentLineNumber (parser.get())));
     return {};
 }
 } // namespace
@@ -107,8 +108,9 @@ std::unique_ptr<juce::XmlElement> cleanedDocument (const juce::XmlElement& eleme
     for (int i = 0; i < element.getNumAttributes(); ++i)
         if (! copy->hasAttribute (element.getAttributeName (i)))
             copy->setAttribute (element.getAttributeName (i),
-                                element.getAttributeName (i) == "value" ? withReadableExponent (element.getAttributeValue (i))
-                                                                         : element.getAttributeValue (i));
+                                element.getAttributeName (i) == "value"
+                                    ? withReadableExponent (element.getAttributeValue (i))
+                                    : element.getAttributeValue (i));
     for (const auto* child : element.getChildIterator())
         copy->addChildElement (cleanedDocument (*child).release());
     return copy;

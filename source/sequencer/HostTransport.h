@@ -12,7 +12,7 @@ namespace quorvex
 struct HostPosition
 {
     bool playing = false;
-    std::optional<double> ppq;           // song position in quarter notes
+    std::optional<double> ppq; // song position in quarter notes
     std::optional<double> bpm;
     std::optional<int64_t> bar;          // bars since the start, counting from 0
     std::optional<int> timeSigNumerator; // with the denominator, the bar's length

@@ -146,9 +146,9 @@ private:
 
     // Non-audio side, guarded by sideLock.
     mutable std::mutex sideLock;
-    TripleBuffer toAudio;            // writer: post(); reader: applyPending()
-    mutable TripleBuffer fromAudio;  // writer: publish(); reader: read()
-    uint64_t postCount = 0;          // ids of posts, 1 upwards
+    TripleBuffer toAudio;           // writer: post(); reader: applyPending()
+    mutable TripleBuffer fromAudio; // writer: publish(); reader: read()
+    uint64_t postCount = 0;         // ids of posts, 1 upwards
     Image lastPosted {};
 
     // Audio side.

@@ -33,8 +33,7 @@ int exportRepetitions (double patternQuarters) noexcept
     return 1;
 }
 
-juce::MidiMessageSequence buildPatternSequence (const ParamSnapshot& params,
-                                                const PublishedSteps& played,
+juce::MidiMessageSequence buildPatternSequence (const ParamSnapshot& params, const PublishedSteps& played,
                                                 const SeqBanks& banks)
 {
     const auto controls = makeStepControls (params);
@@ -83,7 +82,8 @@ juce::MidiMessageSequence buildPatternSequence (const ParamSnapshot& params,
             const double onQ = k * patternQ + j * stepQ;
             const double offQ = std::min (endQ, onQ + (e.tied ? kTieLength : gateFrac) * stepQ);
             const auto velocity = e.accent ? kAccentVelocity : kPlainVelocity;
-            track.addEvent (juce::MidiMessage::noteOn (1, e.note, velocity).withTimeStamp (onQ * kExportTicksPerQuarter));
+            track.addEvent (
+                juce::MidiMessage::noteOn (1, e.note, velocity).withTimeStamp (onQ * kExportTicksPerQuarter));
             track.addEvent (juce::MidiMessage::noteOff (1, e.note, static_cast<juce::uint8> (0))
                                 .withTimeStamp (offQ * kExportTicksPerQuarter));
         }

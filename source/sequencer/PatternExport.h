@@ -28,8 +28,7 @@ int exportRepetitions (double patternQuarters) noexcept;
 // The current pattern as one track at 960 ticks per quarter note: what the
 // sequencer last played when it has played any of the pattern's steps since
 // the last regeneration, otherwise the pattern computed from the store.
-juce::MidiMessageSequence buildPatternSequence (const ParamSnapshot& params,
-                                                const PublishedSteps& played,
+juce::MidiMessageSequence buildPatternSequence (const ParamSnapshot& params, const PublishedSteps& played,
                                                 const SeqBanks& banks);
 
 // Writes a one-track Standard MIDI File, replacing any file of that name.

@@ -42,7 +42,8 @@ public:
     template <typename Emit>
     void scheduleBlock (double ppq, int numSamples, int room, Emit&& emit) const noexcept
     {
-        scheduleSteps (StepClockInput { ppq, bpm, sampleRate, stepQ, sequencerLength, lastStep, numSamples, room }, emit);
+        scheduleSteps (StepClockInput { ppq, bpm, sampleRate, stepQ, sequencerLength, lastStep, numSamples, room },
+                       emit);
     }
 
     // True once, in the first block after the sequencer stopped running: the

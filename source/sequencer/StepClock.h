@@ -38,14 +38,14 @@ inline int32_t gateSamples (double gateFrac, double stepQ, double samplesPerQuar
 
 struct StepClockInput
 {
-    double ppq = 0.0;         // host position at the block's first sample, in quarter notes
-    double bpm = 120.0;       // already raised to at least 20
+    double ppq = 0.0;   // host position at the block's first sample, in quarter notes
+    double bpm = 120.0; // already raised to at least 20
     double sampleRate = 48000.0;
-    double stepQ = 0.25;      // step length in quarter notes
-    int len = 16;             // pattern length; held inside 1..16
-    int lastStep = -1;        // step handled last, -1 = none
-    int numSamples = 0;       // block length
-    int room = 0;             // free places in the block's event list
+    double stepQ = 0.25; // step length in quarter notes
+    int len = 16;        // pattern length; held inside 1..16
+    int lastStep = -1;   // step handled last, -1 = none
+    int numSamples = 0;  // block length
+    int room = 0;        // free places in the block's event list
 };
 
 // Schedules the steps that start in this block, in order, calling

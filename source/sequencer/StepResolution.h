@@ -40,8 +40,8 @@ struct StepControls
 
 // From raw `seq_mode`, `seq_notes`, `seq_accent`, `seq_slide`, `seq_key`
 // and `seq_minor`. Out-of-range values are clamped into their ranges.
-inline StepControls makeStepControls (float seqMode, float seqNotes, float seqAccent, float seqSlide,
-                                      float seqKey, float seqMinor) noexcept
+inline StepControls makeStepControls (float seqMode, float seqNotes, float seqAccent, float seqSlide, float seqKey,
+                                      float seqMinor) noexcept
 {
     StepControls c;
     c.bank = modePerm[truncParam (seqMode, 1, 16) - 1];
@@ -60,10 +60,10 @@ inline StepControls makeStepControls (const ParamSnapshot& p) noexcept
 
 struct ResolvedStep
 {
-    int32_t gate = 0;    // stored gate value; 0 = rest
+    int32_t gate = 0; // stored gate value; 0 = rest
     bool accent = false;
     bool slide = false;
-    int32_t note = 0;    // MIDI note before any held-key transposition
+    int32_t note = 0; // MIDI note before any held-key transposition
 };
 
 // What step `step` plays. Template banks bring their own gate, accent and

@@ -34,13 +34,12 @@ struct JackMidiInput::Library
             return fn != nullptr;
         };
         const bool all = find (lib->clientOpen, "jack_client_open") && find (lib->clientClose, "jack_client_close")
-                         && find (lib->portRegister, "jack_port_register")
-                         && find (lib->setProcessCallback, "jack_set_process_callback")
-                         && find (lib->activate, "jack_activate") && find (lib->deactivate, "jack_deactivate")
-                         && find (lib->getSampleRate, "jack_get_sample_rate")
-                         && find (lib->portGetBuffer, "jack_port_get_buffer")
-                         && find (lib->midiEventCount, "jack_midi_get_event_count")
-                         && find (lib->midiEventGet, "jack_midi_event_get");
+            && find (lib->portRegister, "jack_port_register")
+            && find (lib->setProcessCallback, "jack_set_process_callback") && find (lib->activate, "jack_activate")
+            && find (lib->deactivate, "jack_deactivate") && find (lib->getSampleRate, "jack_get_sample_rate")
+            && find (lib->portGetBuffer, "jack_port_get_buffer")
+            && find (lib->midiEventCount, "jack_midi_get_event_count")
+            && find (lib->midiEventGet, "jack_midi_event_get");
         return all ? lib : nullptr;
     }
 
@@ -77,8 +76,7 @@ std::unique_ptr<JackMidiInput> JackMidiInput::open (const juce::String& clientNa
 
 JackMidiInput::JackMidiInput (std::shared_ptr<Library> library, void* c, void* p, juce::MidiInputCallback& t)
     : jack (std::move (library)), client (c), port (p), target (t)
-{
-}
+{}
 
 JackMidiInput::~JackMidiInput()
 {
@@ -102,7 +100,8 @@ int JackMidiInput::process (unsigned int numFrames, void* self)
     for (uint32_t i = 0; i < count; ++i)
     {
         jack_midi_event_t event {};
-        if (input.jack->midiEventGet (&event, buffer, i) != 0 || event.size == 0 || event.size > 3 || event.buffer[0] < 0x80)
+        if (input.jack->midiEventGet (&event, buffer, i) != 0 || event.size == 0 || event.size > 3
+            || event.buffer[0] < 0x80)
             continue;
         const juce::MidiMessage message (event.buffer, static_cast<int> (event.size),
                                          now + static_cast<double> (event.time) / input.sampleRate);

@@ -41,8 +41,8 @@ private:
     void follow()
     {
         const bool onJack = holder.deviceManager.getCurrentDeviceTypeObject() != nullptr
-                            && holder.deviceManager.getCurrentDeviceTypeObject()->getTypeName() == "JACK"
-                            && holder.deviceManager.getCurrentAudioDevice() != nullptr;
+            && holder.deviceManager.getCurrentDeviceTypeObject()->getTypeName() == "JACK"
+            && holder.deviceManager.getCurrentAudioDevice() != nullptr;
         if (onJack && midi == nullptr)
             midi = JackMidiInput::open (juce::String (JucePlugin_Name) + " MIDI", holder.player);
         else if (! onJack)

@@ -16,13 +16,13 @@ TEST (CurveLookup, BreakpointsEndsAndInterpolation)
         float got;
         float expected;
     } cases[] = {
-        { lookupCurve (5.0f, pwFaderX, pwDutyX), 0.335f },      // at a breakpoint
-        { lookupCurve (2.0f, portaFader, portaS), 0.04f },      // first breakpoint
-        { lookupCurve (0.0f, portaFader, portaS), 0.04f },      // below: first value holds
-        { lookupCurve (10.0f, portaFader, portaS), 0.58f },     // above: last value holds
+        { lookupCurve (5.0f, pwFaderX, pwDutyX), 0.335f },  // at a breakpoint
+        { lookupCurve (2.0f, portaFader, portaS), 0.04f },  // first breakpoint
+        { lookupCurve (0.0f, portaFader, portaS), 0.04f },  // below: first value holds
+        { lookupCurve (10.0f, portaFader, portaS), 0.58f }, // above: last value holds
         { lookupCurve (5.0f, portaFader, portaS), 0.14f },
-        { lookupCurve (6.5f, portaFader, portaS), 0.36f },      // halfway 0.14 .. 0.58
-        { lookupCurve (2.0f, pwFaderX, pwDutyX), 0.4685f },     // halfway 0.506 .. 0.431
+        { lookupCurve (6.5f, portaFader, portaS), 0.36f },  // halfway 0.14 .. 0.58
+        { lookupCurve (2.0f, pwFaderX, pwDutyX), 0.4685f }, // halfway 0.506 .. 0.431
         { lookupCurve (9.0f, rf, resPk303), 23.45f },
         { lookupCurve (-3.0f, rf, satDrive), 1.0f },
         { lookupCurve (1.5f, decFader, decTau), 0.045f },

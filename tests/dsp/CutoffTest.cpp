@@ -170,7 +170,8 @@ TEST (CutoffStepper, FullSettingHolds38msAndMovesInHalfOctaves)
         double prev = 0.0;
         for (int i = 0; i < n; ++i)
         {
-            const double in = 300.0 * std::pow (2.0, 3.0 * std::sin (2.0 * 3.14159265358979323846 * i / 257.0) + 0.001 * i / n);
+            const double in =
+                300.0 * std::pow (2.0, 3.0 * std::sin (2.0 * 3.14159265358979323846 * i / 257.0) + 0.001 * i / n);
             const double o = st.process ([in] { return in; }, s);
             if (o != prev)
                 changes.push_back (i);

@@ -5,8 +5,8 @@
 #include <limits>
 
 #if defined(__SSE__)
-#include <pmmintrin.h>
-#include <xmmintrin.h>
+ #include <pmmintrin.h>
+ #include <xmmintrin.h>
 #endif
 
 #include "Env.h"
@@ -128,10 +128,7 @@ TEST (Env, AttackTimeConstantFollowsFader)
         double tau;
     };
     const Case cases[] = {
-        { -1.0f, 0.00495 },
-        { 0.0f, 0.00495 },
-        { 3.0f, 0.061 * 0.45 },
-        { 5.0f, (0.061 + (0.49 - 0.061) * 0.5) * 0.45 },
+        { -1.0f, 0.00495 }, { 0.0f, 0.00495 }, { 3.0f, 0.061 * 0.45 }, { 5.0f, (0.061 + (0.49 - 0.061) * 0.5) * 0.45 },
         { 10.0f, 0.4122 },
     };
     for (const auto& c : cases)
@@ -164,7 +161,8 @@ TEST (Env, ReleaseTimeHasTwentyMillisecondFloor)
     // r = 0 computes 0.0191 s, which the floor raises to 0.02 s.
     const Case cases[] = { { 0.0f, 0.02 }, { 1.0f, 0.0275 }, { 5.0f, 0.539 / 4.6 }, { 10.0f, 0.7174 } };
     for (const auto& c : cases)
-        EXPECT_NEAR (measuredFallTau (makeEnv (0.0f, 5.0f, 0.0f, c.r), Env::kRelease, 0.0), c.tau, c.tau * 0.002 + kOneSample)
+        EXPECT_NEAR (measuredFallTau (makeEnv (0.0f, 5.0f, 0.0f, c.r), Env::kRelease, 0.0), c.tau,
+                     c.tau * 0.002 + kOneSample)
             << "env_r " << c.r;
 }
 
@@ -172,7 +170,8 @@ TEST (Env, FullCycleThroughSustainToIdle)
 {
     Env e = makeEnv (0.0f, 0.0f, 6.0f, 0.0f);
     e.trigger();
-    stepsUntil (e, [] (const Env& x) { return x.state == Env::kSustain; }, 48000);
+    stepsUntil (
+        e, [] (const Env& x) { return x.state == Env::kSustain; }, 48000);
     ASSERT_EQ (e.state, Env::kSustain);
     e.step();
     EXPECT_DOUBLE_EQ (e.value, 0.6);
@@ -315,10 +314,10 @@ TEST (Env, ClosedSectionsOn303GiveGateAndDecayOnly)
     Env amp, mod;
     setupVoiceEnvelopes (amp, mod, controls.values, kRate);
 
-    EXPECT_TRUE (amp.gate); // closed VCA section
+    EXPECT_TRUE (amp.gate);                                    // closed VCA section
     EXPECT_NEAR (measuredAttackTau (mod), 0.0005, kOneSample); // attack forced to 0
     EXPECT_EQ (mod.coefs.sustain, 0.0);
-    EXPECT_NEAR (measuredFallTau (mod, Env::kDecay, 0.0), 2.0, 0.005); // the real env_d
+    EXPECT_NEAR (measuredFallTau (mod, Env::kDecay, 0.0), 2.0, 0.005);               // the real env_d
     EXPECT_NEAR (measuredFallTau (mod, Env::kRelease, 0.0), 0.0275, 2 * kOneSample); // release fader 1
 }
 

@@ -73,7 +73,8 @@ double modelGain (const Filter303& f, bool tb303, double R, double hz)
 {
     const double t = prewarp (hz);
     const cplx j (0.0, 1.0);
-    const cplx lp = 1.0 / ((1.0 + j * t / tuning (f.G1[0])) * (1.0 + j * t / tuning (f.G2[0])) * (1.0 + j * t / tuning (f.G3[0])));
+    const cplx lp =
+        1.0 / ((1.0 + j * t / tuning (f.G1[0])) * (1.0 + j * t / tuning (f.G2[0])) * (1.0 + j * t / tuning (f.G3[0])));
     const cplx sr = j * t / tuning (peakTan (f));
     const cplx bpUnit = 2.0 * R * sr / (sr * sr + 2.0 * R * sr + 1.0);
     const cplx low = 1.0 / (1.0 + j * t / tuning (f.GLow[0]));

@@ -67,14 +67,12 @@ TEST (Lfo, TempoSyncedRate)
         double hz;
     };
     const Case cases[] = {
-        { 2.0f, 120.0, 2.0 }, // one quarter note
-        { 0.0f, 120.0, 0.5 }, // one 4/4 bar
-        { 10.0f, 120.0, 16.0 }, // 1/8 of a quarter
-        { 1.5f, 120.0, 2.0 }, // halves round away from zero
-        { 1.49f, 120.0, 1.0 },
-        { 2.5f, 120.0, 120.0 / 45.0 }, // 3/4 of a quarter
-        { 2.0f, 90.0, 1.5 },
-        { 2.0f, 20.0, 1.0 / 3.0 },
+        { 2.0f, 120.0, 2.0 },                                  // one quarter note
+        { 0.0f, 120.0, 0.5 },                                  // one 4/4 bar
+        { 10.0f, 120.0, 16.0 },                                // 1/8 of a quarter
+        { 1.5f, 120.0, 2.0 },                                  // halves round away from zero
+        { 1.49f, 120.0, 1.0 },  { 2.5f, 120.0, 120.0 / 45.0 }, // 3/4 of a quarter
+        { 2.0f, 90.0, 1.5 },    { 2.0f, 20.0, 1.0 / 3.0 },
     };
     for (const auto& c : cases)
     {
@@ -95,7 +93,7 @@ TEST (Lfo, TriangleSpansPlusMinusOneAndUsesAdvancedPhase)
     LfoSettings s;
     s.increment = 0.3;
     double phase = 0.2;
-    EXPECT_DOUBLE_EQ (quorvex::advanceLfo (phase, s), -1.0); // phase 0.5
+    EXPECT_DOUBLE_EQ (quorvex::advanceLfo (phase, s), -1.0);  // phase 0.5
     EXPECT_NEAR (quorvex::advanceLfo (phase, s), 0.2, 1e-12); // phase 0.8
     EXPECT_NEAR (quorvex::advanceLfo (phase, s), 0.6, 1e-12); // wrapped to 0.1
     EXPECT_NEAR (phase, 0.1, 1e-12);
@@ -189,17 +187,13 @@ TEST (Lfo, PulseWidthBySource)
         double width;
     };
     const Case cases[] = {
-        { 0.0f, 1.0f, 0.0, 0.0, 0.545 }, // manual at pwm 0
-        { 0.0f, 0.0f, 1.0, 0.0, 0.5 }, // no depth at pwm 0
-        { 0.0f, 2.0f, 0.0, 1.0, 0.5 },
-        { 5.0f, 1.0f, 1.0, 1.0, 0.335 }, // manual ignores LFO and envelope
-        { 10.0f, 1.0f, 0.0, 0.0, 0.055 },
-        { 10.0f, 0.0f, 1.0, 0.0, 0.03 },
-        { 10.0f, 0.0f, -1.0, 0.0, 0.5 },
-        { 10.0f, 0.0f, 0.0, 0.0, 0.265 },
+        { 0.0f, 1.0f, 0.0, 0.0, 0.545 },                                   // manual at pwm 0
+        { 0.0f, 0.0f, 1.0, 0.0, 0.5 },                                     // no depth at pwm 0
+        { 0.0f, 2.0f, 0.0, 1.0, 0.5 },    { 5.0f, 1.0f, 1.0, 1.0, 0.335 }, // manual ignores LFO and envelope
+        { 10.0f, 1.0f, 0.0, 0.0, 0.055 }, { 10.0f, 0.0f, 1.0, 0.0, 0.03 },
+        { 10.0f, 0.0f, -1.0, 0.0, 0.5 },  { 10.0f, 0.0f, 0.0, 0.0, 0.265 },
         { 10.0f, 2.0f, 0.0, 1.0, 0.03 }, // previous-sample envelope level
-        { 10.0f, 2.0f, 0.0, 0.0, 0.5 },
-        { 5.0f, 2.0f, 0.0, 0.5, 0.5 - 0.5 * 0.235 },
+        { 10.0f, 2.0f, 0.0, 0.0, 0.5 },   { 5.0f, 2.0f, 0.0, 0.5, 0.5 - 0.5 * 0.235 },
     };
     for (const auto& c : cases)
     {

@@ -52,10 +52,10 @@ float oscillatorSample (OscPhases& ph, const OscillatorSettings& s, double freq,
     if (s.pulseLevel != 0.0)
     {
         const double pulse = s.model == quorvex::kModel303
-                                 ? quorvex::pulseWave<quorvex::kModel303> (t, pulseWidth, rise, saw, dt, invDt, s)
-                             : s.model == quorvex::kModelVazarov
-                                 ? quorvex::pulseWave<quorvex::kModelVazarov> (t, pulseWidth, rise, saw, dt, invDt, s)
-                                 : quorvex::pulseWave<quorvex::kModel202> (t, pulseWidth, rise, saw, dt, invDt, s);
+            ? quorvex::pulseWave<quorvex::kModel303> (t, pulseWidth, rise, saw, dt, invDt, s)
+            : s.model == quorvex::kModelVazarov
+            ? quorvex::pulseWave<quorvex::kModelVazarov> (t, pulseWidth, rise, saw, dt, invDt, s)
+            : quorvex::pulseWave<quorvex::kModel202> (t, pulseWidth, rise, saw, dt, invDt, s);
         sum += pulse * s.pulseLevel;
     }
     auto mix = static_cast<float> (sum);
@@ -67,7 +67,8 @@ float oscillatorSample (OscPhases& ph, const OscillatorSettings& s, double freq,
     }
     else if (s.subLevel != 0.0)
     {
-        mix = static_cast<float> (static_cast<double> (mix) + quorvex::subWave (ph.subPhase, dt, invDt, s) * s.subLevel);
+        mix =
+            static_cast<float> (static_cast<double> (mix) + quorvex::subWave (ph.subPhase, dt, invDt, s) * s.subLevel);
     }
     ph.phase = quorvex::advancePhase (t, dt);
     ph.subPhase = quorvex::advancePhase (ph.subPhase, dt * s.subRatio);
@@ -263,7 +264,8 @@ TEST (Portamento, TimeCurveHoldsAtEnds)
         float porta;
         double seconds;
     };
-    const Case cases[] = { { 0.0f, 0.04 }, { 2.0f, 0.04 }, { 3.5f, 0.09 }, { 5.0f, 0.14 }, { 8.0f, 0.58 }, { 10.0f, 0.58 } };
+    const Case cases[] = { { 0.0f, 0.04 }, { 2.0f, 0.04 }, { 3.5f, 0.09 },
+                           { 5.0f, 0.14 }, { 8.0f, 0.58 }, { 10.0f, 0.58 } };
     for (const auto& c : cases)
         EXPECT_NEAR (quorvex::portamentoTime (c.porta), c.seconds, 1e-6) << "porta " << c.porta;
 }

@@ -38,13 +38,13 @@ TEST (SyncDivision, ControlsPickByRoundedValue)
         const char* name;
     };
     const Case cases[] = {
-        { 0.0f, SyncDirection::higherIsLonger, "1/32" },  { 10.0f, SyncDirection::higherIsLonger, "1/1" },
-        { 8.0f, SyncDirection::higherIsLonger, "1/4" },   { 4.5f, SyncDirection::higherIsLonger, "1/8" },
+        { 0.0f, SyncDirection::higherIsLonger, "1/32" },   { 10.0f, SyncDirection::higherIsLonger, "1/1" },
+        { 8.0f, SyncDirection::higherIsLonger, "1/4" },    { 4.5f, SyncDirection::higherIsLonger, "1/8" },
         { 4.49f, SyncDirection::higherIsLonger, "1/16." }, { -3.0f, SyncDirection::higherIsLonger, "1/32" },
-        { 14.0f, SyncDirection::higherIsLonger, "1/1" },  { 0.0f, SyncDirection::higherIsFaster, "1/1" },
-        { 10.0f, SyncDirection::higherIsFaster, "1/32" }, { 2.0f, SyncDirection::higherIsFaster, "1/4" },
-        { 1.5f, SyncDirection::higherIsFaster, "1/4" },   { 1.49f, SyncDirection::higherIsFaster, "1/2" },
-        { -1.0f, SyncDirection::higherIsFaster, "1/1" },  { 11.0f, SyncDirection::higherIsFaster, "1/32" },
+        { 14.0f, SyncDirection::higherIsLonger, "1/1" },   { 0.0f, SyncDirection::higherIsFaster, "1/1" },
+        { 10.0f, SyncDirection::higherIsFaster, "1/32" },  { 2.0f, SyncDirection::higherIsFaster, "1/4" },
+        { 1.5f, SyncDirection::higherIsFaster, "1/4" },    { 1.49f, SyncDirection::higherIsFaster, "1/2" },
+        { -1.0f, SyncDirection::higherIsFaster, "1/1" },   { 11.0f, SyncDirection::higherIsFaster, "1/32" },
     };
     for (const auto& c : cases)
         EXPECT_STREQ (quorvex::syncDivisionLabel (quorvex::syncDivisionIndex (c.raw, c.direction)), c.name)

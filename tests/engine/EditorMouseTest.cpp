@@ -29,7 +29,10 @@ struct KeyLog : juce::MidiKeyboardState::Listener
     {
         ons.push_back ({ channel, note, juce::roundToInt (velocity * 127.0f) });
     }
-    void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float) override { offs.push_back ({ channel, note, 0 }); }
+    void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float) override
+    {
+        offs.push_back ({ channel, note, 0 });
+    }
     struct Note
     {
         int channel, note, velocity;
@@ -52,7 +55,8 @@ TEST_F (MouseTest, FaderJumpsToClickAndDrags)
         float value;
     };
     host.set ("model", 2.0f);
-    for (const auto c : { Case { 169, 10.0f }, Case { 209, 5.0f }, Case { 249, 0.0f }, Case { 157, 10.0f }, Case { 261, 0.0f } })
+    for (const auto c :
+         { Case { 169, 10.0f }, Case { 209, 5.0f }, Case { 249, 0.0f }, Case { 157, 10.0f }, Case { 261, 0.0f } })
     {
         host.set ("vcf_res", 3.0f);
         press (466 + 5, c.y);
@@ -117,12 +121,15 @@ TEST_F (MouseTest, KnobMovesOneStepPerSevenPixels)
     for (const auto c : { Case { 5, 6, 5 }, Case { 5, 7, 6 }, Case { 5, -7, 4 }, Case { 5, -6, 5 }, Case { 15, 30, 15 },
                           Case { 0, -30, 0 }, Case { 3, 70, 13 } })
     {
-        host.processor.parameters.getParameter (knob.paramId)->setValueNotifyingHost (static_cast<float> (c.startStep) / 15.0f);
+        host.processor.parameters.getParameter (knob.paramId)
+            ->setValueNotifyingHost (static_cast<float> (c.startStep) / 15.0f);
         press (knob.cx, knob.cy);
-        EXPECT_NEAR (normalised (knob.paramId), static_cast<float> (c.startStep) / 15.0f, 1e-6f) << "a click alone changes nothing";
+        EXPECT_NEAR (normalised (knob.paramId), static_cast<float> (c.startStep) / 15.0f, 1e-6f)
+            << "a click alone changes nothing";
         dragTo (knob.cx, knob.cy - c.dy, { knob.cx, knob.cy });
         release (knob.cx, knob.cy - c.dy);
-        EXPECT_NEAR (normalised (knob.paramId), static_cast<float> (c.expected) / 15.0f, 1e-6f) << c.startStep << " " << c.dy;
+        EXPECT_NEAR (normalised (knob.paramId), static_cast<float> (c.expected) / 15.0f, 1e-6f)
+            << c.startStep << " " << c.dy;
     }
 }
 
@@ -161,7 +168,7 @@ TEST_F (MouseTest, SwitchesGoToTheNearestPosition)
     const Case cases[] = {
         { 0, 192, "pwm_src", 0.0f }, // p 186: nearest 189
         { 0, 199, "pwm_src", 0.0f }, // p 193: a tie between 189 and 197, the upper wins
-        { 0, 200, "pwm_src", 1.0f }, { 0, 215, "pwm_src", 2.0f }, { 2, 337, "seq_on", 1.0f },
+        { 0, 200, "pwm_src", 1.0f }, { 0, 215, "pwm_src", 2.0f },   { 2, 337, "seq_on", 1.0f },
         { 2, 362, "seq_on", 0.0f },  { 5, 355, "seq_minor", 1.0f }, { 5, 340, "seq_minor", 0.0f },
         { 4, 420, "fx_sync", 0.0f }, { 6, 60, "model", 2.0f },
     };
@@ -267,8 +274,7 @@ TEST_F (MouseTest, KeyboardPlaysAtVelocity114OnChannel1)
         { 2, 69 + 16, 470, 37 },      // black key 0, drawn 15 wide...
         { 2, 69 + 16 + 16, 470, 37 }, // ...answers 17 pixels
         { 2, 69 + 16 + 17, 470, 38 }, // beyond: the white key under it
-        { 2, 69 + 5, 510, 36 },
-        { 2, 69 + 32 * 20 + 29, 519, 71 },
+        { 2, 69 + 5, 510, 36 },       { 2, 69 + 32 * 20 + 29, 519, 71 },
         { 0, 65 + 16 + 22, 470, 37 }, // the MC-202's black keys are 23 wide
         { 0, 65 + 5, 500, 36 },
     };
@@ -286,7 +292,8 @@ TEST_F (MouseTest, KeyboardPlaysAtVelocity114OnChannel1)
     }
     // Off the keys: nothing plays.
     log.ons.clear();
-    for (const auto p : { juce::Point<int> (69 + 32 * 20 + 31, 510), juce::Point<int> (100, 521), juce::Point<int> (100, 455) })
+    for (const auto p :
+         { juce::Point<int> (69 + 32 * 20 + 31, 510), juce::Point<int> (100, 521), juce::Point<int> (100, 455) })
     {
         host.set ("model", 2.0f);
         click (p.x, p.y);
@@ -344,7 +351,8 @@ TEST_F (MouseTest, MidiDragFolderIsPrivate)
     const auto file = QuorvexEditor::midiDragFile();
     const auto folder = file.getParentDirectory();
     EXPECT_EQ (file.getFileName(), "quorvex_pattern.mid");
-    struct stat info {};
+    struct stat info
+    {};
     ASSERT_EQ (::lstat (folder.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0700u);
 

@@ -40,16 +40,16 @@ struct PaintTest : EditorFixture
 TEST_F (PaintTest, SkinImagesHaveTheirSizes)
 {
     const auto& s = skins();
-    for (const auto* image : { &s.base202, &s.active202, &s.caps, &s.capstop, &s.base303, &s.active303,
-                               &s.overlay303, &s.bbskin, &s.bbstates, &s.bbopen, &s.bbctrl })
+    for (const auto* image : { &s.base202, &s.active202, &s.caps, &s.capstop, &s.base303, &s.active303, &s.overlay303,
+                               &s.bbskin, &s.bbstates, &s.bbopen, &s.bbctrl })
         EXPECT_EQ (image->getBounds(), juce::Rectangle<int> (0, 0, 800, 540));
     for (const auto* image : { &s.knobs202, &s.knobs303, &s.bbknob })
         EXPECT_EQ (image->getBounds(), juce::Rectangle<int> (0, 0, 320, 80));
     EXPECT_EQ (s.kaomoji.getBounds(), juce::Rectangle<int> (0, 0, 47, 400));
     EXPECT_EQ (s.pbv2.getBounds(), juce::Rectangle<int> (0, 0, 99, 30));
     // Opaque where the panel must cover everything under it.
-    for (const auto* image : { &s.base202, &s.base303, &s.active303, &s.overlay303, &s.bbopen, &s.knobs202,
-                               &s.knobs303, &s.bbknob })
+    for (const auto* image :
+         { &s.base202, &s.base303, &s.active303, &s.overlay303, &s.bbopen, &s.knobs202, &s.knobs303, &s.bbknob })
         EXPECT_FALSE (image->hasAlphaChannel() && image->getPixelAt (400, 20).getAlpha() != 255);
 }
 
@@ -99,8 +99,8 @@ TEST_F (PaintTest, SwitchCapsSitAtTheirPositions)
         int capY;
     };
     const Case cases[] = {
-        { 0, "pwm_src", 0.0f, 189 }, { 0, "pwm_src", 1.0f, 197 }, { 0, "pwm_src", 2.0f, 205 },
-        { 1, "vca_mode", 1.0f, 205 }, { 2, "seq_on", 0.0f, 353 },  { 2, "seq_on", 1.0f, 337 },
+        { 0, "pwm_src", 0.0f, 189 },  { 0, "pwm_src", 1.0f, 197 },   { 0, "pwm_src", 2.0f, 205 },
+        { 1, "vca_mode", 1.0f, 205 }, { 2, "seq_on", 0.0f, 353 },    { 2, "seq_on", 1.0f, 337 },
         { 4, "fx_sync", 0.0f, 413 },  { 5, "seq_minor", 1.0f, 351 }, { 5, "seq_minor", 0.0f, 341 },
     };
     for (const int m : { mc202, tb303 })
@@ -213,7 +213,8 @@ TEST_F (PaintTest, KeysLightForSoundingNotes)
         int index;
     };
     for (const int m : { mc202, tb303 })
-        for (const auto c : { Case { 36, false, 0 }, Case { 37, true, 0 }, Case { 71, false, 20 }, Case { 61, true, 10 } })
+        for (const auto c :
+             { Case { 36, false, 0 }, Case { 37, true, 0 }, Case { 71, false, 20 }, Case { 61, true, 10 } })
         {
             useModel (m, false);
             host.processor.shared.voiceNote[3].store (c.note);
@@ -302,8 +303,8 @@ TEST_F (PaintTest, ProgramChangeShowsOnlyTheLastName)
 
 TEST_F (PaintTest, PixelTextIsHardEdgedAndCentred)
 {
-    const auto font = juce::Font (juce::Typeface::createSystemTypefaceFor (BinaryData::lcdfont_ttf,
-                                                                           BinaryData::lcdfont_ttfSize));
+    const auto font =
+        juce::Font (juce::Typeface::createSystemTypefaceFor (BinaryData::lcdfont_ttf, BinaryData::lcdfont_ttfSize));
     const auto images = quorvex::renderPixelText (font, 20.0f, "303 - Subtle Acc", 426, 38, juce::Colours::white,
                                                   juce::Colour (0xff606e6eu));
     int lit = 0, minX = 426, maxX = 0;
@@ -334,9 +335,11 @@ TEST_F (PaintTest, TextCacheEmptiesAtThe302ndText)
 {
     juce::Image image (juce::Image::ARGB, 100, 40, true);
     juce::Graphics g (image);
-    const auto font = juce::Font (juce::Typeface::createSystemTypefaceFor (BinaryData::d808_ttf, BinaryData::d808_ttfSize));
+    const auto font =
+        juce::Font (juce::Typeface::createSystemTypefaceFor (BinaryData::d808_ttf, BinaryData::d808_ttfSize));
     for (int i = 0; editor->textCacheSize() < 301; ++i)
-        editor->pixelText (g, font, 16.0f, "t" + juce::String (i), { 0, 0, 50, 16 }, juce::Colours::white, juce::Colours::grey);
+        editor->pixelText (g, font, 16.0f, "t" + juce::String (i), { 0, 0, 50, 16 }, juce::Colours::white,
+                           juce::Colours::grey);
     EXPECT_EQ (editor->textCacheSize(), 301u);
     editor->pixelText (g, font, 16.0f, "t0", { 0, 0, 50, 16 }, juce::Colours::white, juce::Colours::grey);
     EXPECT_EQ (editor->textCacheSize(), 301u) << "a cached text adds nothing";
@@ -365,10 +368,12 @@ TEST_F (PaintTest, SequencerRowTexts)
     host.set ("seq_mode", 3.0f);
     const auto painted = paintEditor();
     EXPECT_TRUE (showsSprite (painted, 111, 393, skins().kaomoji, { 0, 50, 47, 25 }));
-    const auto font = juce::Font (juce::Typeface::createSystemTypefaceFor (BinaryData::d808_ttf, BinaryData::d808_ttfSize))
-                          .withPointHeight (16.0f);
+    const auto font =
+        juce::Font (juce::Typeface::createSystemTypefaceFor (BinaryData::d808_ttf, BinaryData::d808_ttfSize))
+            .withPointHeight (16.0f);
     const auto expectCell = [&] (int k, const juce::String& text) {
-        const auto images = quorvex::renderPixelText (font, 16.0f, text, 50, 16, juce::Colours::white, juce::Colour (0xff606e6eu));
+        const auto images =
+            quorvex::renderPixelText (font, 16.0f, text, 50, 16, juce::Colours::white, juce::Colour (0xff606e6eu));
         const auto cell = seqDisplayCell (k);
         EXPECT_TRUE (showsSprite (painted, cell.x, cell.y, images.ink, { 0, 0, 50, 16 })) << text;
     };

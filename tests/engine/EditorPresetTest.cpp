@@ -104,7 +104,8 @@ TEST_F (PresetTest, MenuResultLoadsTheListEntry)
     const auto folder = scratchFolder ("Menu Test");
     writePreset (folder.getChildFile ("Loud.quorvexpreset"), 9.0f);
     host.set ("volume", 2.0f);
-    editor->handlePresetMenuResult (101, { folder.getChildFile ("Nothing.quorvexpreset"), folder.getChildFile ("Loud.quorvexpreset") });
+    editor->handlePresetMenuResult (
+        101, { folder.getChildFile ("Nothing.quorvexpreset"), folder.getChildFile ("Loud.quorvexpreset") });
     EXPECT_NEAR (host.get ("volume"), 9.0f, 1e-4f);
     EXPECT_EQ (editor->getPresetName(), "Loud");
     EXPECT_EQ (editor->getStatusText(), "LOADED  LOUD");

@@ -14,10 +14,7 @@
 
 namespace
 {
-juce::File goldenFile (const std::string& name)
-{
-    return juce::File (QUORVEX_GOLDEN_DIR).getChildFile (name + ".f32");
-}
+juce::File goldenFile (const std::string& name) { return juce::File (QUORVEX_GOLDEN_DIR).getChildFile (name + ".f32"); }
 
 // Raw little-endian float32, channels one after the other.
 void writeGolden (const juce::File& file, const juce::AudioBuffer<float>& audio)
@@ -76,5 +73,5 @@ INSTANTIATE_TEST_SUITE_P (Scenes, GoldenRender,
                                               ::testing::ValuesIn (hwy::SupportedAndGeneratedTargets())),
                           [] (const auto& paramInfo) {
                               return std::get<0> (paramInfo.param).name + "_"
-                                     + hwy::TargetName (std::get<1> (paramInfo.param));
+                                  + hwy::TargetName (std::get<1> (paramInfo.param));
                           });

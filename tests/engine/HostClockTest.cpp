@@ -34,8 +34,7 @@ struct ReportingHost : MadeByWrapper, TestHost, juce::AudioPlayHead
     explicit ReportingHost (Report how)
         : MadeByWrapper (how == Report::lv2Changes ? juce::AudioProcessor::wrapperType_LV2
                                                    : juce::AudioProcessor::wrapperType_Undefined),
-          TestHost (48000.0, 2, 512),
-          report (how)
+          TestHost (48000.0, 2, 512), report (how)
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         offline.usePlayHead (this);
@@ -88,7 +87,8 @@ struct ReportingHost : MadeByWrapper, TestHost, juce::AudioPlayHead
             const int n = std::min (512, total - start);
             juce::MidiBuffer midi;
             if (keyAt >= start && keyAt < start + n)
-                midi.addEvent (juce::MidiMessage::noteOn (1, key, static_cast<juce::uint8> (100)), static_cast<int> (keyAt - start));
+                midi.addEvent (juce::MidiMessage::noteOn (1, key, static_cast<juce::uint8> (100)),
+                               static_cast<int> (keyAt - start));
             if (keyAt + 30000 >= start && keyAt + 30000 < start + n)
                 midi.addEvent (juce::MidiMessage::noteOff (1, key), static_cast<int> (keyAt + 30000 - start));
             render (n, midi);
@@ -149,8 +149,12 @@ TEST (HostClock, AKeyOnAStepTransposesThatStep)
 // else) non-finite: the note goes on sounding afterwards.
 TEST (HostClock, AudioResumesAfterABadTempoBlock)
 {
-    const double bad[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity(), 0.0, -120.0, 1.0e-300 };
+    const double bad[] = { std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           0.0,
+                           -120.0,
+                           1.0e-300 };
     for (const double tempo : bad)
     {
         TestHost host;

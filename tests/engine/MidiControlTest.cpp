@@ -152,8 +152,8 @@ TEST (PitchBend, ActsOnEveryVoiceAndOnSequencedNotes)
         TestHost host;
         darkBass (host);
         host.set ("poly", 1.0f);
-        const auto x = renderSamples (host, 48000, merged ({ TestHost::noteOn (45, 100), TestHost::noteOn (57, 100),
-                                                             bend (16383, 10) }));
+        const auto x = renderSamples (
+            host, 48000, merged ({ TestHost::noteOn (45, 100), TestHost::noteOn (57, 100), bend (16383, 10) }));
         EXPECT_NEAR (frequencyOf (x, 12000, host.sampleRate), 123.5, 0.3);
     }
     // The sequencer's notes: the same pattern bent up plays higher by the
@@ -193,8 +193,8 @@ TEST (Controllers, DefaultMapCoversEachParameterEndToEnd)
         int controller;
         const char* param;
     };
-    const Case cases[] = { { 74, "vcf_freq" }, { 71, "vcf_res" },  { 73, "env_a" },    { 75, "env_d" },
-                           { 72, "env_r" },    { 5, "porta" },     { 76, "lfo_rate" }, { 77, "vco_mod" },
+    const Case cases[] = { { 74, "vcf_freq" },  { 71, "vcf_res" }, { 73, "env_a" },    { 75, "env_d" },
+                           { 72, "env_r" },     { 5, "porta" },    { 76, "lfo_rate" }, { 77, "vco_mod" },
                            { 78, "lfo_delay" }, { 1, "vcf_env" } };
     for (const auto& c : cases)
     {
@@ -244,7 +244,9 @@ TEST (Controllers, TakeEffectOnTheirSample)
         host.set ("del_mix", 5.0f);
         host.render (512, TestHost::noteOn (45, 100));
         std::vector<float> out;
-        const auto keep = [&] (int n) { out.insert (out.end(), host.buffer.getReadPointer (1), host.buffer.getReadPointer (1) + n); };
+        const auto keep = [&] (int n) {
+            out.insert (out.end(), host.buffer.getReadPointer (1), host.buffer.getReadPointer (1) + n);
+        };
         if (split)
         {
             host.render (300, merged ({ bend (12000, 100) }));
@@ -411,7 +413,8 @@ TEST (MidiSettingsState, BadValuesAreSkipped)
     QuorvexProcessor p;
     const auto xml = juce::parseXML (
         "<PARAMS bend_range=\"4\"><MIDI_LEARN><CC param=\"nope\" cc=\"20\"/><CC param=\"vcf_res\" cc=\"123\"/>"
-        "<CC param=\"env_d\" cc=\"-5\"/><CC param=\"env_r\" cc=\"1000\"/><CC param=\"porta\" cc=\"9\"/></MIDI_LEARN></PARAMS>");
+        "<CC param=\"env_d\" cc=\"-5\"/><CC param=\"env_r\" cc=\"1000\"/><CC param=\"porta\" "
+        "cc=\"9\"/></MIDI_LEARN></PARAMS>");
     p.setFullState (*xml);
     EXPECT_EQ (p.shared.bendRange.load(), 2);
     EXPECT_EQ (p.shared.controllerMap.learnedFor (indexOf ("vcf_res")), quorvex::ControllerMap::kDefault);
@@ -499,10 +502,10 @@ TEST_F (EditorFixture, RightClickOnAControlLearnsAndForgetsItsController)
     const auto menu = editor->buildContextMenu (control);
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
         texts.add (it.getItem().text);
-    EXPECT_EQ (texts, juce::StringArray ({ "FREQ  (CC 74)", "Learn MIDI CC", "Forget MIDI CC", "", "UI SIZE", "50%",
-                                           "100%", "150%", "200%", "", "Pitch bend range", "1 semitone",
-                                           "2 semitones", "3 semitones", "5 semitones", "7 semitones",
-                                           "12 semitones", "24 semitones", "Reset MIDI map" }));
+    EXPECT_EQ (texts,
+               juce::StringArray ({ "FREQ  (CC 74)", "Learn MIDI CC", "Forget MIDI CC", "", "UI SIZE", "50%", "100%",
+                                    "150%", "200%", "", "Pitch bend range", "1 semitone", "2 semitones", "3 semitones",
+                                    "5 semitones", "7 semitones", "12 semitones", "24 semitones", "Reset MIDI map" }));
 
     editor->handleContextMenuResult (1001, control); // Learn MIDI CC
     host.render (16, cc (16, 90));

@@ -149,10 +149,10 @@ TEST (ParameterLayout, RawValuesClampToRangeAndSnapToSteps)
         float set;
         float expected;
     } cases[] = {
-        { "seq_gate", 2.0f, 10.0f },  { "seq_gate", 500.0f, 200.0f }, { "grit", 5.0f, 1.0f },
-        { "generate", 3.0f, 1.0f },   { "vcf_freq", -1.0f, 0.0f },    { "model", 1.4f, 1.0f },
-        { "model", 1.6f, 2.0f },      { "seq_mode", 7.6f, 8.0f },     { "seq_mode", 40.0f, 16.0f },
-        { "seq_accent", -3.0f, 0.0f }, { "poly", 0.7f, 1.0f },        { "vcf_res", 3.3f, 3.3f },
+        { "seq_gate", 2.0f, 10.0f },   { "seq_gate", 500.0f, 200.0f }, { "grit", 5.0f, 1.0f },
+        { "generate", 3.0f, 1.0f },    { "vcf_freq", -1.0f, 0.0f },    { "model", 1.4f, 1.0f },
+        { "model", 1.6f, 2.0f },       { "seq_mode", 7.6f, 8.0f },     { "seq_mode", 40.0f, 16.0f },
+        { "seq_accent", -3.0f, 0.0f }, { "poly", 0.7f, 1.0f },         { "vcf_res", 3.3f, 3.3f },
     };
     for (const auto& c : cases)
     {

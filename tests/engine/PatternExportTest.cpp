@@ -79,7 +79,8 @@ TEST (PatternExport, RepetitionsFillWholeBars)
         double stepQ;
         int expected;
     } cases[] = {
-        { 16, 0.25, 1 }, { 12, 0.25, 4 }, { 7, 0.5, 8 }, { 5, 1.0 / 12.0, 1 }, { 3, 4.0, 1 }, { 2, 0.5, 4 }, { 1, 1.0 / 8.0, 1 },
+        { 16, 0.25, 1 }, { 12, 0.25, 4 }, { 7, 0.5, 8 },       { 5, 1.0 / 12.0, 1 },
+        { 3, 4.0, 1 },   { 2, 0.5, 4 },   { 1, 1.0 / 8.0, 1 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (quorvex::exportRepetitions (c.steps * c.stepQ), c.expected) << c.steps << " x " << c.stepQ;
@@ -95,7 +96,8 @@ TEST (PatternExport, PlainSixteenthsAtTheirTicksWithGateLengths)
     } cases[] = { { 50.0f, 120 }, { 150.0f, 235 }, { 80.0f, 192 } };
     for (const auto& c : cases)
     {
-        const auto events = roundTrip (quorvex::buildPatternSequence (exportParams (16, 3, c.gate), kNothingPlayed, banks));
+        const auto events =
+            roundTrip (quorvex::buildPatternSequence (exportParams (16, 3, c.gate), kNothingPlayed, banks));
         std::vector<int> onTicks;
         for (const auto& e : events)
             if (e.on)
@@ -165,7 +167,8 @@ TEST (PatternExport, VelocityFollowsTheStepsOwnAccentInBothSources)
 
 TEST (PatternExport, TwelveStepsGiveFourPassesAndEmptyPatternGivesEmptyTrack)
 {
-    const auto events = roundTrip (quorvex::buildPatternSequence (exportParams (12, 3, 50), kNothingPlayed, patterns::allNotes()));
+    const auto events =
+        roundTrip (quorvex::buildPatternSequence (exportParams (12, 3, 50), kNothingPlayed, patterns::allNotes()));
     EXPECT_EQ (events.size(), 2u * 48u);
 
     quorvex::SeqBanks silent (1u);

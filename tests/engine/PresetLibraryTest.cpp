@@ -83,7 +83,8 @@ void freshFactoryFolder()
 std::unique_ptr<juce::ZipFile> factoryArchive()
 {
     return std::make_unique<juce::ZipFile> (
-        new juce::MemoryInputStream (BinaryData::factory_presets_zip, BinaryData::factory_presets_zipSize, false), true);
+        new juce::MemoryInputStream (BinaryData::factory_presets_zip, BinaryData::factory_presets_zipSize, false),
+        true);
 }
 
 juce::StringArray names (const juce::Array<juce::File>& files)
@@ -120,9 +121,18 @@ TEST (FactoryPresets, ArchiveHoldsTheFortyTwoPresetsAsDocuments)
         switch (p.poly)
         {
             case PolyForm::noElement: EXPECT_EQ (poly, nullptr); break;
-            case PolyForm::noValue: ASSERT_NE (poly, nullptr); EXPECT_FALSE (poly->hasAttribute ("value")); break;
-            case PolyForm::on: ASSERT_NE (poly, nullptr); EXPECT_EQ (poly->getStringAttribute ("value"), "1.0"); break;
-            case PolyForm::off: ASSERT_NE (poly, nullptr); EXPECT_EQ (poly->getStringAttribute ("value"), "0.0"); break;
+            case PolyForm::noValue:
+                ASSERT_NE (poly, nullptr);
+                EXPECT_FALSE (poly->hasAttribute ("value"));
+                break;
+            case PolyForm::on:
+                ASSERT_NE (poly, nullptr);
+                EXPECT_EQ (poly->getStringAttribute ("value"), "1.0");
+                break;
+            case PolyForm::off:
+                ASSERT_NE (poly, nullptr);
+                EXPECT_EQ (poly->getStringAttribute ("value"), "0.0");
+                break;
         }
     }
     for (int i = 0; i < archive->getNumEntries(); ++i)
@@ -193,9 +203,9 @@ TEST (FactoryPresets, UnpackingNeverFollowsALinkOutOfTheFolder)
 TEST (PresetList, FoldersFirstThenRootSortedIgnoringCase)
 {
     root().deleteRecursively();
-    for (const char* path : { "b/Zed.quorvexpreset", "B2/alpha.quorvexpreset", "a/deep/hidden.quorvexpreset",
-                              "a/Beta.quorvexpreset", "a/alpha.quorvexpreset", "top.quorvexpreset",
-                              "a/notes.txt", ".hidden/x.quorvexpreset" })
+    for (const char* path :
+         { "b/Zed.quorvexpreset", "B2/alpha.quorvexpreset", "a/deep/hidden.quorvexpreset", "a/Beta.quorvexpreset",
+           "a/alpha.quorvexpreset", "top.quorvexpreset", "a/notes.txt", ".hidden/x.quorvexpreset" })
         ASSERT_TRUE (root().getChildFile (path).create());
     EXPECT_EQ (names (quorvex::quorvexPresetList (root())),
                juce::StringArray ({ "x", "alpha", "Beta", "Zed", "alpha", "top" }));
@@ -334,7 +344,8 @@ TEST (FactoryPresets, EachSoundsItsOwnWayWithoutClipping)
     std::vector<Listening> heard;
     for (const auto& p : kFactory)
     {
-        const int index = archive->getIndexOfFileName (juce::String (p.folder) + "/" + p.name + ".quorvexpreset", false);
+        const int index =
+            archive->getIndexOfFileName (juce::String (p.folder) + "/" + p.name + ".quorvexpreset", false);
         ASSERT_GE (index, 0) << p.name;
         const std::unique_ptr<juce::InputStream> in (archive->createStreamForEntry (index));
         const auto xml = juce::parseXML (in->readEntireStreamAsString());
@@ -380,8 +391,10 @@ TEST (PresetEdges, UnreadablePresetFilesAreRefusedWithAReason)
         juce::File file;
         const char* reason;
     } cases[] = {
-        { folder, "is a folder" },        { empty, "is empty" },
-        { binary, "not a preset document" }, { huge, "too large" },
+        { folder, "is a folder" },
+        { empty, "is empty" },
+        { binary, "not a preset document" },
+        { huge, "too large" },
         { dir.getChildFile ("Missing.quorvexpreset"), "does not exist" },
     };
     for (const auto& c : cases)
@@ -417,7 +430,8 @@ TEST (PresetEdges, APresetFolderThatIsAFileLeavesTheProcessorWorking)
     ASSERT_TRUE (root().replaceWithText ("I am a file"));
 
     QuorvexProcessor processor;
-    EXPECT_TRUE (processor.shared.presetProblem.contains ("cannot create the preset folder")) << processor.shared.presetProblem;
+    EXPECT_TRUE (processor.shared.presetProblem.contains ("cannot create the preset folder"))
+        << processor.shared.presetProblem;
     EXPECT_EQ (processor.parameters.getRawParameterValue ("model")->load(), 2.0f) << "the default preset still loads";
     EXPECT_EQ (processor.getProgramName (0), "-");
     EXPECT_EQ (root().loadFileAsString(), "I am a file");

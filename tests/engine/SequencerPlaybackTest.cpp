@@ -101,9 +101,9 @@ TEST (SequencerPlayback, HeldKeyTransposesByPitchClass)
         int held;
         int expected;
     } cases[] = {
-        { 0, 64, 36 + 4 },      // E held in C: up four
-        { 4, 60, 36 + 4 - 4 },  // C held in E: down four
-        { 0, 88, 36 + 4 },      // the held key's octave is ignored
+        { 0, 64, 36 + 4 },     // E held in C: up four
+        { 4, 60, 36 + 4 - 4 }, // C held in E: down four
+        { 0, 88, 36 + 4 },     // the held key's octave is ignored
     };
     for (const auto& c : cases)
     {

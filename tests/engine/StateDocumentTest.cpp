@@ -12,7 +12,9 @@ namespace
 {
 juce::String defaultPresetText()
 {
-    return juce::File (QUORVEX_RESOURCES_DIR).getChildFile ("presets/Sequences/303 - Subtle Acc.quorvexpreset").loadFileAsString();
+    return juce::File (QUORVEX_RESOURCES_DIR)
+        .getChildFile ("presets/Sequences/303 - Subtle Acc.quorvexpreset")
+        .loadFileAsString();
 }
 
 juce::MemoryBlock envelopeOf (QuorvexProcessor& p)
@@ -22,7 +24,10 @@ juce::MemoryBlock envelopeOf (QuorvexProcessor& p)
     return block;
 }
 
-juce::String banksText (const quorvex::SeqBanks::Image& image) { return juce::Base64::toBase64 (image.data(), image.size()); }
+juce::String banksText (const quorvex::SeqBanks::Image& image)
+{
+    return juce::Base64::toBase64 (image.data(), image.size());
+}
 
 float raw (QuorvexProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
 } // namespace
@@ -47,7 +52,8 @@ TEST (StateDocument, HostEnvelopeLayoutAndRoundTrip)
     EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (block.getData()), 4), "VC2!");
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
     EXPECT_EQ (bytes[block.getSize() - 1], 0);
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, static_cast<int> (block.getSize() - 9));
+    const auto text =
+        juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, static_cast<int> (block.getSize() - 9));
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS banks=\""));
     EXPECT_FALSE (text.containsChar ('\n'));
 
@@ -64,8 +70,8 @@ TEST (StateDocument, UiScaleParsesLikeAtoiAndClamps)
         const char* attribute; // nullptr: no ui_scale at all
         int expected;
     } cases[] = {
-        { nullptr, 120 }, { "30", 50 }, { "250", 200 }, { "abc", 50 }, { "150", 150 },
-        { "  +77px", 77 }, { "-5", 50 }, { "99999999999999", 200 },
+        { nullptr, 120 }, { "30", 50 },      { "250", 200 }, { "abc", 50 },
+        { "150", 150 },   { "  +77px", 77 }, { "-5", 50 },   { "99999999999999", 200 },
     };
     for (const auto& c : cases)
     {
@@ -91,9 +97,9 @@ TEST (StateDocument, BanksApplyOnlyAsStrictBase64OfExactly2064Bytes)
     } cases[] = {
         { valid, true },
         { valid.substring (0, 100) + " " + valid.substring (101), false }, // white space
-        { valid.substring (0, 2748) + "A=AA", false },                    // '=' in the second place
-        { valid.substring (0, 2748), false },                             // 2061 bytes
-        { valid + "AAAA", false },                                        // 2067 bytes
+        { valid.substring (0, 2748) + "A=AA", false },                     // '=' in the second place
+        { valid.substring (0, 2748), false },                              // 2061 bytes
+        { valid + "AAAA", false },                                         // 2067 bytes
         { valid.substring (0, 2751) + "#", false },
     };
     for (const auto& c : cases)
@@ -168,8 +174,8 @@ TEST (StateDocument, BadEnvelopesChangeNothing)
     };
     juce::MemoryBlock wrongMagic (good);
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
-    const juce::MemoryBlock cases[] = { juce::MemoryBlock (good.getData(), 8), wrongMagic, withLength (0), withLength (-4),
-                                        juce::MemoryBlock (good.getData(), 40) };
+    const juce::MemoryBlock cases[] = { juce::MemoryBlock (good.getData(), 8), wrongMagic, withLength (0),
+                                        withLength (-4), juce::MemoryBlock (good.getData(), 40) };
     for (const auto& b : cases)
     {
         processor.setStateInformation (b.getData(), static_cast<int> (b.getSize()));
@@ -257,7 +263,8 @@ TEST (StateDocument, ExternalEntitiesAreNeverLoaded)
     const juce::TemporaryFile secret (".txt");
     ASSERT_TRUE (secret.getFile().replaceWithText ("SECRET"));
     const juce::TemporaryFile preset (".quorvexpreset");
-    ASSERT_TRUE (preset.getFile().replaceWithText ("<!DOCTYPE PARAMS [ <!ENTITY e SYSTEM \"" + secret.getFile().getFullPathName()
+    ASSERT_TRUE (preset.getFile().replaceWithText ("<!DOCTYPE PARAMS [ <!ENTITY e SYSTEM \""
+                                                   + secret.getFile().getFullPathName()
                                                    + "\"> ]>\n<PARAMS note=\"&e;\"/>"));
     juce::String whyNot;
     EXPECT_EQ (quorvex::readPresetFile (preset.getFile(), whyNot), nullptr);
@@ -267,7 +274,8 @@ TEST (StateDocument, ExternalEntitiesAreNeverLoaded)
 TEST (StateDocument, MalformedDocumentsNeverReachTheFrameworkParser)
 {
     // The framework's parser loops forever on this one.
-    const char hang[] = "<S e=\"\"><M d<<?" "?>i";
+    const char hang[] = "<S e=\"\"><M d<<?"
+                        "?>i";
     juce::String whyNot;
     EXPECT_EQ (quorvex::parseDocumentText (hang, sizeof (hang) - 1, whyNot), nullptr);
     EXPECT_TRUE (whyNot.isNotEmpty());
@@ -288,7 +296,8 @@ TEST (StateDocument, RepeatedAttributesKeepTheFirstAndSurviveARoundTrip)
 {
     QuorvexProcessor first;
     auto text = first.getFullState()->toString();
-    text = text.replace ("<PARAM id=\"vcf_res\" value=\"7.375\"/>", "<PARAM id=\"vcf_res\" value=\"2.0\" value=\"60.0\"/>");
+    text = text.replace ("<PARAM id=\"vcf_res\" value=\"7.375\"/>",
+                         "<PARAM id=\"vcf_res\" value=\"2.0\" value=\"60.0\"/>");
     ASSERT_TRUE (text.contains ("value=\"60.0\""));
     first.setFullState (*juce::parseXML (text));
     EXPECT_EQ (raw (first, "vcf_res"), 2.0f);
@@ -310,8 +319,8 @@ TEST (StateDocument, ValuesWithHugeExponentsLoadAsTheirLimits)
         const char* text;
         float expected;
     } cases[] = {
-        { "4.66666E6507720947", 10.0f },  { "-3e+99999999999", 0.0f }, { "2.5e-12345678901", 0.0f },
-        { "0e123456789012", 0.0f },       { "7.5e00000000000000", 7.5f }, { "1.25E0", 1.25f },
+        { "4.66666E6507720947", 10.0f }, { "-3e+99999999999", 0.0f },    { "2.5e-12345678901", 0.0f },
+        { "0e123456789012", 0.0f },      { "7.5e00000000000000", 7.5f }, { "1.25E0", 1.25f },
     };
     for (const auto& c : cases)
     {

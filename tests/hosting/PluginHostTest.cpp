@@ -75,10 +75,7 @@ int programNamed (juce::AudioProcessor& p, const juce::String& name)
     return -1;
 }
 
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+void pumpMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
 // The framework's hosting stores a plug-in's own state bytes in its own
 // Base64 ("<size>.<text>") inside a document of its own: XML in the binary
@@ -95,7 +92,8 @@ struct HostedState
 HostedState findPluginBytes (const juce::MemoryBlock& hostState)
 {
     HostedState found;
-    if (const auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize())))
+    if (const auto outer =
+            juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize())))
     {
         found.text = outer->toString();
         found.enveloped = true;
@@ -137,7 +135,8 @@ juce::MemoryBlock pluginBytes (const juce::MemoryBlock& hostState)
 
 // Edits the plug-in's state document inside a host's stored state, as
 // the plug-in would have saved it; empty when there is none.
-juce::MemoryBlock withPluginDocument (const juce::MemoryBlock& hostState, const std::function<void (juce::XmlElement&)>& edit)
+juce::MemoryBlock withPluginDocument (const juce::MemoryBlock& hostState,
+                                      const std::function<void (juce::XmlElement&)>& edit)
 {
     auto found = findPluginBytes (hostState);
     const auto bytes = pluginBytes (hostState);
@@ -148,9 +147,11 @@ juce::MemoryBlock withPluginDocument (const juce::MemoryBlock& hostState, const 
     juce::MemoryBlock replaced;
     juce::AudioProcessor::copyXmlToBinary (*document, replaced);
     // Whatever the wrapper keeps after the plug-in's envelope stays.
-    const auto envelopeSize = 9 + static_cast<size_t> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (bytes.getData(), 4)));
+    const auto envelopeSize =
+        9 + static_cast<size_t> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (bytes.getData(), 4)));
     if (envelopeSize < bytes.getSize())
-        replaced.append (juce::addBytesToPointer (bytes.getData(), static_cast<int> (envelopeSize)), bytes.getSize() - envelopeSize);
+        replaced.append (juce::addBytesToPointer (bytes.getData(), static_cast<int> (envelopeSize)),
+                         bytes.getSize() - envelopeSize);
     const auto text = found.text.replaceSection (found.start, found.end - found.start, replaced.toBase64Encoding());
 
     juce::MemoryBlock result;
@@ -273,7 +274,8 @@ protected:
                 juce::FileSearchPath (juce::File (QUORVEX_LV2_FOLDER).getFullPathName()), true, false);
             if (! uris.contains (QUORVEX_LV2_URI))
             {
-                ADD_FAILURE() << QUORVEX_LV2_URI << " is not among the LV2 plug-ins found: " << uris.joinIntoString (", ");
+                ADD_FAILURE() << QUORVEX_LV2_URI
+                              << " is not among the LV2 plug-ins found: " << uris.joinIntoString (", ");
                 return {};
             }
             identifier = QUORVEX_LV2_URI;
@@ -340,8 +342,8 @@ protected:
         file.deleteFile();
         auto stream = std::make_unique<juce::FileOutputStream> (file);
         juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (stream.get(), kRate, static_cast<unsigned int> (audio.getNumChannels()), 32, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+            stream.get(), kRate, static_cast<unsigned int> (audio.getNumChannels()), 32, {}, 0));
         if (writer == nullptr)
             return false;
         stream.release();
@@ -351,10 +353,12 @@ protected:
     static juce::AudioBuffer<float> readWav (const juce::File& file)
     {
         juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (file), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            format.createReaderFor (new juce::FileInputStream (file), true));
         if (reader == nullptr)
             return {};
-        juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+        juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels),
+                                        static_cast<int> (reader->lengthInSamples));
         reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
         return audio;
     }
@@ -555,16 +559,17 @@ TEST_P (HostedPlugin, AStateStoredByOneProcessPlaysTheSameInAnother)
     plugin.reset();
 
     juce::ChildProcess other;
-    ASSERT_TRUE (other.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                                  "--restore-and-play", GetParam(), stateFile.getFullPathName(),
-                                                  restoredWav.getFullPathName() }));
+    ASSERT_TRUE (other.start (juce::StringArray {
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(), "--restore-and-play",
+        GetParam(), stateFile.getFullPathName(), restoredWav.getFullPathName() }));
     const auto output = other.readAllProcessOutput();
     ASSERT_EQ (other.getExitCode(), 0u) << output;
 
     const auto restored = readWav (restoredWav);
     EXPECT_GT (restored.getMagnitude (0, 0, restored.getNumSamples()), 0.05f);
-    EXPECT_EQ (differenceFromRenderer (restored, { "--set", "model=TB-303", "--set", "vcf_freq=2.5", "--set", "vcf_res=7.5" }),
-               0.0f);
+    EXPECT_EQ (
+        differenceFromRenderer (restored, { "--set", "model=TB-303", "--set", "vcf_freq=2.5", "--set", "vcf_res=7.5" }),
+        0.0f);
 }
 
 // A program picked by its number plays what the renderer's program of that
@@ -621,7 +626,8 @@ TEST_P (HostedPlugin, LearnedControllersAndBendRangeSurviveTheStateAndPlay)
     }
     const auto pluginState = pluginBytes (saved);
     ASSERT_TRUE (stateFile.replaceWithData (pluginState.getData(), pluginState.getSize()));
-    EXPECT_EQ (differenceFromRenderer (hosted, { "--state", stateFile.getFullPathName(), "--midi", midiFile.getFullPathName() }),
+    EXPECT_EQ (differenceFromRenderer (
+                   hosted, { "--state", stateFile.getFullPathName(), "--midi", midiFile.getFullPathName() }),
                0.0f);
     EXPECT_GT (differenceFromRenderer (hosted, {}), 0.01f) << "the controller and the bend change the sound";
 
@@ -657,7 +663,8 @@ TEST_P (HostedPlugin, AFactoryProgramChosenByIndexPlaysLikeTheRenderer)
 TEST_P (HostedPlugin, AFactoryPresetFromTheHostListLoadsThatPresetBesideUserPresets)
 {
     const juce::File factory (QUORVEX_FACTORY_PRESETS);
-    const auto root = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Quorvex Presets");
+    const auto root =
+        juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Quorvex Presets");
     const juce::File userPresets[] = { root.getChildFile ("AAA/Aaa First.quorvexpreset"),
                                        root.getChildFile ("000 Loose.quorvexpreset") };
     for (const auto& user : userPresets)
@@ -673,8 +680,10 @@ TEST_P (HostedPlugin, AFactoryPresetFromTheHostListLoadsThatPresetBesideUserPres
     plugin->setCurrentProgram (classy);
     pumpMessages (300);
     const auto hosted = playWithoutGrit (*plugin);
-    EXPECT_EQ (differenceFromRenderer (hosted, { "--preset", factory.getChildFile ("Monosynth/303 - Classy.quorvexpreset").getFullPathName() }),
-               0.0f);
+    EXPECT_EQ (
+        differenceFromRenderer (
+            hosted, { "--preset", factory.getChildFile ("Monosynth/303 - Classy.quorvexpreset").getFullPathName() }),
+        0.0f);
 
     for (const auto& user : userPresets)
         user.deleteFile();

@@ -34,15 +34,9 @@ juce::MidiBuffer denseMidi (juce::Random& random, int numSamples)
                                                                    random.nextInt (128)),
                                pos);
                 break;
-            case 3:
-                midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), pos);
-                break;
-            case 0:
-                midi.addEvent (juce::MidiMessage::noteOff (1 + random.nextInt (16), note), pos);
-                break;
-            case 1:
-                midi.addEvent (juce::MidiMessage::programChange (1, random.nextInt (128)), pos);
-                break;
+            case 3: midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), pos); break;
+            case 0: midi.addEvent (juce::MidiMessage::noteOff (1 + random.nextInt (16), note), pos); break;
+            case 1: midi.addEvent (juce::MidiMessage::programChange (1, random.nextInt (128)), pos); break;
             default:
                 midi.addEvent (juce::MidiMessage::noteOn (1 + random.nextInt (16), note,
                                                           static_cast<juce::uint8> (random.nextInt (128))),

@@ -28,7 +28,9 @@ TEST (MidiSchedule, EventsGoToTheNearestSample)
     // 1.15 quarter notes is 27599.999... in binary, 27600 in decimal; 0.0125
     // is 300 exactly; 1.00001 is 24000.24 and 0.33335 is 8000.4 (down),
     // 0.3333625 is 8000.7 (up).
-    options.notes = { { 60, 100, 0.0, 1.15 }, { 62, 100, 0.0125, 1.00001 - 0.0125 }, { 64, 100, 0.33335, 0.3333625 - 0.33335 } };
+    options.notes = { { 60, 100, 0.0, 1.15 },
+                      { 62, 100, 0.0125, 1.00001 - 0.0125 },
+                      { 64, 100, 0.33335, 0.3333625 - 0.33335 } };
     quorvex::host::MidiSchedule schedule;
     juce::String error;
     ASSERT_TRUE (quorvex::render::scheduleRenderMidi (options, schedule, error)) << error;

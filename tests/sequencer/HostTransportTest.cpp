@@ -35,7 +35,7 @@ struct Song
     double bpm = 120.0;
     double tempoChangeAtSample = -1.0; // from then on newBpm
     double newBpm = 120.0;
-    int64_t loopAtSample = -1;         // the position jumps to loopTo there
+    int64_t loopAtSample = -1; // the position jumps to loopTo there
     double loopTo = 0.0;
 
     double tempoAt (int64_t sample) const
@@ -122,7 +122,8 @@ HostPosition framesOnly (const Song& song, int64_t at)
 // nothing in between.
 std::optional<HostPosition> onlyOnChanges (const Song& song, int64_t at)
 {
-    const bool jumped = at > 0 && std::fabs (song.positionAt (at) - song.positionAt (at - kBlock) - kBlock / 24000.0) > 1e-9;
+    const bool jumped =
+        at > 0 && std::fabs (song.positionAt (at) - song.positionAt (at - kBlock) - kBlock / 24000.0) > 1e-9;
     if (at == 0 || jumped)
         return barsAndFrames (song, at);
     return std::nullopt;
@@ -276,14 +277,10 @@ TEST (HostTransport, TempoIsSanitisedOnce)
         std::optional<double> given;
         double used;
     } cases[] = {
-        { std::nullopt, 120.0 },
-        { std::numeric_limits<double>::quiet_NaN(), 120.0 },
-        { inf, 120.0 },
-        { -inf, 120.0 },
-        { 0.0, 120.0 },
-        { -90.0, 120.0 },
-        { 5.0, 20.0 },
-        { 20.0, 20.0 },
+        { std::nullopt, 120.0 }, { std::numeric_limits<double>::quiet_NaN(), 120.0 },
+        { inf, 120.0 },          { -inf, 120.0 },
+        { 0.0, 120.0 },          { -90.0, 120.0 },
+        { 5.0, 20.0 },           { 20.0, 20.0 },
         { 174.5, 174.5 },
     };
     for (const auto& c : cases)

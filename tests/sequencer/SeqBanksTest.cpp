@@ -397,9 +397,8 @@ TEST (SeqBanks, EveryRowByteLoadsSigned)
     SeqBanks sb (1u);
     sb.fromBytes (img.data(), img.size());
     EXPECT_EQ (sb.pitch[0][0], 11);
-    const int32_t* rows[] = { &sb.pitch[0][0],   &sb.octave[0][0],    &sb.tplGate[0][0],
-                              &sb.tplAccent[0][0], &sb.tplSlide[0][0], &sb.lvlGate[0][0],
-                              &sb.lvlAccent[0][0], &sb.lvlSlide[0][0] };
+    const int32_t* rows[] = { &sb.pitch[0][0],    &sb.octave[0][0],  &sb.tplGate[0][0],   &sb.tplAccent[0][0],
+                              &sb.tplSlide[0][0], &sb.lvlGate[0][0], &sb.lvlAccent[0][0], &sb.lvlSlide[0][0] };
     for (size_t block = 0; block < 8; ++block)
         for (size_t i = 0; i < 256; ++i)
             ASSERT_EQ (rows[block][i], static_cast<int32_t> (static_cast<int8_t> (img[256 * block + i])))

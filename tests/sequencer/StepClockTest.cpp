@@ -203,7 +203,8 @@ TEST (StepClock, GateSamples)
     // Truncated, not rounded.
     EXPECT_EQ (quorvex::gateSamples (0.5, 0.25, 24001.0), 3000);
     // Never fewer than 16 samples.
-    EXPECT_EQ (quorvex::gateSamples (0.1, quorvex::stepQuarters (0.0f), quorvex::samplesPerQuarter (8000.0, 20000.0)), 16);
+    EXPECT_EQ (quorvex::gateSamples (0.1, quorvex::stepQuarters (0.0f), quorvex::samplesPerQuarter (8000.0, 20000.0)),
+               16);
     EXPECT_EQ (quorvex::gateSamples (0.1, 1.0 / 12.0, 1900.0), 16);
     EXPECT_EQ (quorvex::gateSamples (0.1, 1.0 / 12.0, 2400.0), 20);
     EXPECT_EQ (quorvex::gateSamples (0.0, 0.25, 24000.0), 16);

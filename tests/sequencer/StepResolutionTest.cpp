@@ -81,12 +81,10 @@ TEST (StepResolution, AccentThresholdMasksSteps)
         uint32_t mask; // bit s = step s accented
     };
     const Case cases[] = {
-        { 0.0f, 0x0000u },
-        { 50.0f, 0x80ffu }, // steps 0-7 and 15
-        { 100.0f, 0xffffu },
-        { 1.0f, 0x0001u },  // only step 0 (number 0)
-        { 6.0f, 0x8001u },  // steps 0 and 15 (number 5)
-        { 49.9f, 0x807fu }, // truncates to 49: step 7 (49) drops out
+        { 0.0f, 0x0000u },   { 50.0f, 0x80ffu }, // steps 0-7 and 15
+        { 100.0f, 0xffffu }, { 1.0f, 0x0001u },  // only step 0 (number 0)
+        { 6.0f, 0x8001u },                       // steps 0 and 15 (number 5)
+        { 49.9f, 0x807fu },                      // truncates to 49: step 7 (49) drops out
     };
     for (const auto& c : cases)
     {
@@ -109,8 +107,8 @@ TEST (StepResolution, SlideThresholdMasksSteps)
     // Slide numbers of steps 0-15: 0 13 26 39 52 65 78 91 4 17 30 43 56 69 82 95.
     const Case cases[] = {
         { 0.0f, 0x0000u },
-        { 30.0f, 0x0307u },  // 0, 13, 26, 4, 17
-        { 50.0f, 0x0f0fu },  // + 39, 30, 43
+        { 30.0f, 0x0307u }, // 0, 13, 26, 4, 17
+        { 50.0f, 0x0f0fu }, // + 39, 30, 43
         { 100.0f, 0xffffu },
     };
     for (const auto& c : cases)
@@ -177,11 +175,21 @@ TEST (StepResolution, NoteFromPitchOctaveKeyAndScale)
         int note;
     };
     const Case cases[] = {
-        { 0, 0, 0, 1, 36 },   { 4, 0, 0, 1, 39 },   { 4, 0, 0, 0, 40 },   { 3, 0, 0, 0, 38 },
-        { 3, 0, 0, 1, 39 },   { 1, 0, 0, 0, 36 },   { 10, 1, 2, 1, 61 },  { 9, -1, 0, 0, 32 },
-        { 6, 2, 11, 1, 76 },  { 11, 0, 4, 0, 51 },
+        { 0, 0, 0, 1, 36 },
+        { 4, 0, 0, 1, 39 },
+        { 4, 0, 0, 0, 40 },
+        { 3, 0, 0, 0, 38 },
+        { 3, 0, 0, 1, 39 },
+        { 1, 0, 0, 0, 36 },
+        { 10, 1, 2, 1, 61 },
+        { 9, -1, 0, 0, 32 },
+        { 6, 2, 11, 1, 76 },
+        { 11, 0, 4, 0, 51 },
         // Loaded images may hold pitches outside 0..11: floored into a class.
-        { -1, 0, 0, 1, 47 },  { -8, 0, 0, 0, 40 },  { 13, 0, 0, 1, 36 },  { -128, 0, 0, 1, 36 + 3 },
+        { -1, 0, 0, 1, 47 },
+        { -8, 0, 0, 0, 40 },
+        { 13, 0, 0, 1, 36 },
+        { -128, 0, 0, 1, 36 + 3 },
         { 0, -128, 0, 1, 36 - 1536 },
     };
     for (const auto& c : cases)
@@ -217,8 +225,8 @@ TEST (StepResolution, TieLooksAtTheNextStepWithinTheLength)
     EXPECT_TRUE (quorvex::tiesIntoNext (sb, ctl, 3, 4));   // length 4: step 3 -> 0
     EXPECT_FALSE (quorvex::tiesIntoNext (sb, ctl, 3, 16)); // step 4 rests
     EXPECT_FALSE (quorvex::tiesIntoNext (sb, ctl, 5, 16));
-    EXPECT_TRUE (quorvex::tiesIntoNext (sb, ctl, 0, 1));   // length 1 ties to itself
-    EXPECT_TRUE (quorvex::tiesIntoNext (sb, ctl, 0, 0));   // length read as at least 1
+    EXPECT_TRUE (quorvex::tiesIntoNext (sb, ctl, 0, 1)); // length 1 ties to itself
+    EXPECT_TRUE (quorvex::tiesIntoNext (sb, ctl, 0, 0)); // length read as at least 1
     const auto noSlides = makeStepControls (params (1, 1, 0, 0, 0, 0));
     EXPECT_FALSE (quorvex::tiesIntoNext (sb, noSlides, 15, 16));
 }

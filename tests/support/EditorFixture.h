@@ -40,7 +40,10 @@ protected:
     }
 
     void press (int x, int y) { editor->mouseDown (event (x, y)); }
-    void dragTo (int x, int y, juce::Point<int> from) { editor->mouseDrag (event (x, y, juce::ModifierKeys::leftButtonModifier, from)); }
+    void dragTo (int x, int y, juce::Point<int> from)
+    {
+        editor->mouseDrag (event (x, y, juce::ModifierKeys::leftButtonModifier, from));
+    }
     void release (int x, int y) { editor->mouseUp (event (x, y, {})); }
     void click (int x, int y)
     {

@@ -19,7 +19,10 @@ public:
         quorvex::host::resetParameters (processor);
     }
 
-    void set (const char* id, float rawValue) { ASSERT_TRUE (quorvex::host::setParameter (processor, id, rawValue)) << id; }
+    void set (const char* id, float rawValue)
+    {
+        ASSERT_TRUE (quorvex::host::setParameter (processor, id, rawValue)) << id;
+    }
     float get (const char* id) const { return processor.parameters.getRawParameterValue (id)->load(); }
 
     // Renders one block of n samples with the given MIDI; the play head then

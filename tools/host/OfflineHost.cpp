@@ -67,7 +67,10 @@ bool OfflineHost::prepare (double sampleRate, int maxBlock, int channels)
     return true;
 }
 
-void OfflineHost::usePlayHead (juce::AudioPlayHead* other) { processor.setPlayHead (other != nullptr ? other : &playHead); }
+void OfflineHost::usePlayHead (juce::AudioPlayHead* other)
+{
+    processor.setPlayHead (other != nullptr ? other : &playHead);
+}
 
 void resetParameters (QuorvexProcessor& processor)
 {
@@ -115,7 +118,8 @@ juce::AudioBuffer<float>& OfflineHost::renderBlock (int numSamples, juce::MidiBu
     return buffer;
 }
 
-bool OfflineHost::renderSpan (juce::int64 totalSamples, BlockSizes sizes, MidiSchedule& schedule, const BlockSink& onBlock)
+bool OfflineHost::renderSpan (juce::int64 totalSamples, BlockSizes sizes, MidiSchedule& schedule,
+                              const BlockSink& onBlock)
 {
     for (juce::int64 pos = 0; pos < totalSamples;)
     {

@@ -35,7 +35,7 @@ juce::String presetUri (const juce::String& pluginUri, const juce::File& file)
 {
     const auto folder = file.getParentDirectory().getFileName();
     return pluginUri + ":preset/" + juce::URL::addEscapeChars (folder, false) + "/"
-           + juce::URL::addEscapeChars (quorvex::presetNameOf (file), false);
+        + juce::URL::addEscapeChars (quorvex::presetNameOf (file), false);
 }
 
 bool readPresets (const juce::File& folder, const juce::String& pluginUri, std::vector<FactoryPreset>& presets)
@@ -65,7 +65,8 @@ bool manifestWithoutPrograms (const juce::File& manifest, const juce::String& pl
     const auto text = manifest.loadFileAsString();
     if (! text.contains ("<" + pluginUri + ">"))
     {
-        std::cerr << "quorvex-lv2-presets: " << manifest.getFullPathName() << " does not describe " << pluginUri << "\n";
+        std::cerr << "quorvex-lv2-presets: " << manifest.getFullPathName() << " does not describe " << pluginUri
+                  << "\n";
         return false;
     }
     const auto programs = text.indexOf ("\n<" + pluginUri + ":preset1>");
@@ -76,7 +77,8 @@ bool manifestWithoutPrograms (const juce::File& manifest, const juce::String& pl
 bool replaceFile (const juce::File& file, const juce::String& text)
 {
     juce::TemporaryFile temporary (file);
-    if (! temporary.getFile().replaceWithText (text, false, false, "\n") || ! temporary.overwriteTargetFileWithTemporary())
+    if (! temporary.getFile().replaceWithText (text, false, false, "\n")
+        || ! temporary.overwriteTargetFileWithTemporary())
     {
         std::cerr << "quorvex-lv2-presets: cannot write " << file.getFullPathName() << "\n";
         return false;
@@ -124,8 +126,10 @@ int main (int argc, char** argv)
                << "\trdfs:label " << turtleString (p.label) << " ;\n"
                << "\tstate:state [ <" << stateKey << "> " << turtleString (p.state) << " ] .\n\n";
 
-    if (! replaceFile (bundle.getChildFile ("presets.ttl"), states) || ! replaceFile (bundle.getChildFile ("manifest.ttl"), manifest))
+    if (! replaceFile (bundle.getChildFile ("presets.ttl"), states)
+        || ! replaceFile (bundle.getChildFile ("manifest.ttl"), manifest))
         return 1;
-    std::cout << "quorvex-lv2-presets: " << presets.size() << " presets written into " << bundle.getFullPathName() << "\n";
+    std::cout << "quorvex-lv2-presets: " << presets.size() << " presets written into " << bundle.getFullPathName()
+              << "\n";
     return 0;
 }

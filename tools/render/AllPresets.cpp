@@ -73,7 +73,8 @@ bool renderOne (const RenderOptions& options, const juce::File& preset, juce::St
         error = "cannot write " + target.withFileExtension ("mid").getFullPathName();
         return false;
     }
-    return ! options.spectrograms || writeSpectrogram (one.output, target.withFileExtension ("png"), presetLabel (preset), error);
+    return ! options.spectrograms
+        || writeSpectrogram (one.output, target.withFileExtension ("png"), presetLabel (preset), error);
 }
 } // namespace
 
@@ -82,7 +83,8 @@ int renderAllPresets (const RenderOptions& options)
     const auto list = quorvex::quorvexPresetList (quorvex::presetRootFolder());
     if (list.isEmpty())
     {
-        std::cerr << "quorvex-render: the preset list is empty (" << quorvex::presetRootFolder().getFullPathName() << ")" << std::endl;
+        std::cerr << "quorvex-render: the preset list is empty (" << quorvex::presetRootFolder().getFullPathName()
+                  << ")" << std::endl;
         return 1;
     }
 

@@ -54,7 +54,7 @@ bool choosePresetByIndex (int index, juce::File& preset, juce::String& error)
     if (! juce::isPositiveAndBelow (index, list.size()))
     {
         error = "no preset at program " + juce::String (index) + " (the list has " + juce::String (list.size())
-                + ", see --list-presets)";
+            + ", see --list-presets)";
         return false;
     }
     preset = list[index];

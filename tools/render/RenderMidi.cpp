@@ -45,7 +45,8 @@ bool scheduleRenderMidi (const RenderOptions& options, host::MidiSchedule& sched
                 if (holder->message.isMetaEvent())
                     continue;
                 const double time = holder->message.getTimeStamp();
-                schedule.add (holder->message, timeFormat > 0 ? time / timeFormat * samplesPerQuarter : time * options.sampleRate);
+                schedule.add (holder->message,
+                              timeFormat > 0 ? time / timeFormat * samplesPerQuarter : time * options.sampleRate);
             }
         }
     }

@@ -252,12 +252,14 @@ juce::int64 RenderOptions::totalSamples() const
 juce::String usageText()
 {
     constexpr int helpColumn = 27;
-    juce::String text = "usage: quorvex-render -o FILE.wav [options]\n"
-                        "       quorvex-render --all-presets DIR [options]\n"
-                        "       (-o may be left out with --editor-png, --save-preset or --dump-banks: nothing is rendered then)\n";
+    juce::String text =
+        "usage: quorvex-render -o FILE.wav [options]\n"
+        "       quorvex-render --all-presets DIR [options]\n"
+        "       (-o may be left out with --editor-png, --save-preset or --dump-banks: nothing is rendered then)\n";
     for (const auto& option : options())
     {
-        auto left = "  " + juce::String (option.names.front()) + (option.value != nullptr ? juce::String (" ") + option.value : "");
+        auto left = "  " + juce::String (option.names.front())
+            + (option.value != nullptr ? juce::String (" ") + option.value : "");
         const auto lines = juce::StringArray::fromLines (option.help);
         for (int i = 0; i < lines.size(); ++i)
         {
@@ -309,9 +311,10 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
         return std::nullopt;
     }
     const bool batch = options.allPresets != juce::File();
-    if (batch && (haveOutput || options.preset.isNotEmpty() || options.program || options.spectrogram != juce::File()
-                  || options.savePreset != juce::File() || options.exportMidi != juce::File()
-                  || options.editorPng != juce::File() || options.dumpBanks))
+    if (batch
+        && (haveOutput || options.preset.isNotEmpty() || options.program || options.spectrogram != juce::File()
+            || options.savePreset != juce::File() || options.exportMidi != juce::File()
+            || options.editorPng != juce::File() || options.dumpBanks))
     {
         error = "--all-presets names its own files: leave out -o, --preset, --program, --spectrogram, --save-preset, "
                 "--export-midi, --editor-png and --dump-banks";
@@ -327,8 +330,9 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
         error = "--spectrogram needs a render (-o FILE.wav)";
         return std::nullopt;
     }
-    if (! haveOutput && ! batch && ! options.listParams && ! options.listPresets && ! options.layoutJson && ! options.showHelp
-        && options.editorPng == juce::File() && options.savePreset == juce::File() && ! options.dumpBanks)
+    if (! haveOutput && ! batch && ! options.listParams && ! options.listPresets && ! options.layoutJson
+        && ! options.showHelp && options.editorPng == juce::File() && options.savePreset == juce::File()
+        && ! options.dumpBanks)
     {
         error = "no output file given (-o FILE.wav, --all-presets, --editor-png, --save-preset or --dump-banks)";
         return std::nullopt;

@@ -41,10 +41,10 @@ struct RenderOptions
     double bpm = 120.0;
     Transport transport = Transport::play;
     double startPpq = 0.0;
-    juce::File state;      // a host state blob (the bytes a host stores), applied first
-    juce::String preset;   // a preset's name in the preset list, or a preset file
+    juce::File state;           // a host state blob (the bytes a host stores), applied first
+    juce::String preset;        // a preset's name in the preset list, or a preset file
     std::optional<int> program; // a preset by its place in the list (the host's program number)
-    juce::File savePreset; // the state after rendering, as a preset file
+    juce::File savePreset;      // the state after rendering, as a preset file
     std::vector<ParameterSetting> settings;
     juce::File midiFile;
     std::vector<QuickNote> notes;
@@ -52,12 +52,12 @@ struct RenderOptions
     juce::String banks;               // a pattern image in Base64, or @FILE holding one
     int regenerate = 0;               // pattern generations before rendering
     bool dumpBanks = false;           // print the pattern image after rendering
-    juce::File exportMidi;           // the pattern as a MIDI file after rendering
-    juce::File editorPng;          // a picture of the editor for the final state
-    std::optional<int> uiScale;    // its zoom in percent; the state's own when absent
-    juce::File spectrogram;        // a spectrogram picture of the render
-    juce::File allPresets;         // render every preset into this folder
-    bool spectrograms = false;     // with allPresets: a picture per preset too
+    juce::File exportMidi;            // the pattern as a MIDI file after rendering
+    juce::File editorPng;             // a picture of the editor for the final state
+    std::optional<int> uiScale;       // its zoom in percent; the state's own when absent
+    juce::File spectrogram;           // a spectrogram picture of the render
+    juce::File allPresets;            // render every preset into this folder
+    bool spectrograms = false;        // with allPresets: a picture per preset too
     bool listParams = false;
     bool listPresets = false;
     bool layoutJson = false;

@@ -56,7 +56,7 @@ bool renderToFile (QuorvexProcessor& processor, const RenderOptions& options, Re
         return false;
     }
     host.playHead.report = options.transport == Transport::none ? host::OfflinePlayHead::Report::none
-                                                                 : host::OfflinePlayHead::Report::everything;
+                                                                : host::OfflinePlayHead::Report::everything;
     host.playHead.playing = options.transport == Transport::play;
     host.playHead.bpm = options.bpm;
     host.playHead.ppq = options.startPpq;

@@ -17,5 +17,6 @@ struct RenderResult
 };
 
 // Hosts the processor like a DAW and writes the WAV file.
-bool renderToFile (QuorvexProcessor& processor, const RenderOptions& options, RenderResult& result, juce::String& error);
+bool renderToFile (QuorvexProcessor& processor, const RenderOptions& options, RenderResult& result,
+                   juce::String& error);
 } // namespace quorvex::render

@@ -16,7 +16,7 @@ namespace
 {
 constexpr int kWidth = 1200, kHeight = 500;
 const juce::Rectangle<int> kPlot { 80, 44, 1000, 400 }; // left margin: frequencies; right: the legend
-constexpr int kFftOrder = 12;                         // 4096 points: 11.7 Hz bins at 48 kHz
+constexpr int kFftOrder = 12;                           // 4096 points: 11.7 Hz bins at 48 kHz
 constexpr int kFftSize = 1 << kFftOrder;
 constexpr double kLowHz = 20.0, kHighHz = 20000.0;
 constexpr float kFloorDb = -120.0f;
@@ -25,7 +25,8 @@ const juce::Colour kBackground { 0xff101014 }, kInk { 0xffd8d8e0 }, kGrid { 0x40
 
 juce::Font labelFont (float height)
 {
-    static const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::d808_ttf, BinaryData::d808_ttfSize);
+    static const auto typeface =
+        juce::Typeface::createSystemTypefaceFor (BinaryData::d808_ttf, BinaryData::d808_ttfSize);
     return juce::Font (typeface).withHeight (height);
 }
 
@@ -51,7 +52,8 @@ double frequencyAtRow (int row) // row 0 is the top of the plot
 
 int rowOfFrequency (double hz)
 {
-    return kPlot.getBottom() - juce::roundToInt (std::log (hz / kLowHz) / std::log (kHighHz / kLowHz) * kPlot.getHeight());
+    return kPlot.getBottom()
+        - juce::roundToInt (std::log (hz / kLowHz) / std::log (kHighHz / kLowHz) * kPlot.getHeight());
 }
 
 // Levels in dB per plot row for the window centred on `centre`.
@@ -110,7 +112,8 @@ void drawAxes (juce::Graphics& g, const juce::String& title, double seconds)
 
     // Ten or fewer time ticks, at 1, 2 or 5 times a power of ten seconds.
     double step = 0.01;
-    for (const double candidate : { 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0 })
+    for (const double candidate :
+         { 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0 })
     {
         step = candidate;
         if (seconds / candidate <= 10.0)
@@ -138,7 +141,8 @@ void drawAxes (juce::Graphics& g, const juce::String& title, double seconds)
     g.drawRect (bar.expanded (1));
     for (int db = 0; db >= static_cast<int> (kFloorDb); db -= 20)
     {
-        const int y = bar.getY() + juce::roundToInt (static_cast<float> (db) / kFloorDb * static_cast<float> (bar.getHeight() - 1));
+        const int y = bar.getY()
+            + juce::roundToInt (static_cast<float> (db) / kFloorDb * static_cast<float> (bar.getHeight() - 1));
         g.drawText (juce::String (db), bar.getRight() + 4, y - 8, 40, 16, juce::Justification::centredLeft);
     }
     g.drawText ("dB", bar.getX() - 6, bar.getY() - 24, 40, 16, juce::Justification::centredLeft);
@@ -148,7 +152,8 @@ void drawAxes (juce::Graphics& g, const juce::String& title, double seconds)
 bool writeSpectrogram (const juce::File& wav, const juce::File& png, const juce::String& title, juce::String& error)
 {
     juce::WavAudioFormat format;
-    const std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (wav), true));
+    const std::unique_ptr<juce::AudioFormatReader> reader (
+        format.createReaderFor (new juce::FileInputStream (wav), true));
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)
     {
         error = "cannot read the render for its spectrogram: " + wav.getFullPathName();
@@ -164,7 +169,8 @@ bool writeSpectrogram (const juce::File& wav, const juce::File& png, const juce:
     std::vector<float> levels (static_cast<size_t> (kPlot.getHeight()));
     for (int x = 0; x < kPlot.getWidth(); ++x)
     {
-        const auto centre = static_cast<juce::int64> ((x + 0.5) / kPlot.getWidth() * static_cast<double> (reader->lengthInSamples));
+        const auto centre =
+            static_cast<juce::int64> ((x + 0.5) / kPlot.getWidth() * static_cast<double> (reader->lengthInSamples));
         columnLevels (*reader, centre, fft, window, levels);
         for (int row = 0; row < kPlot.getHeight(); ++row)
             image.setPixelAt (kPlot.getX() + x, kPlot.getY() + row, levelColour (levels[static_cast<size_t> (row)]));

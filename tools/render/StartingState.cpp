@@ -45,7 +45,7 @@ bool applyPatternImage (QuorvexProcessor& processor, const juce::String& argumen
     if (! juce::Base64::convertFromBase64 (image, text.trim()) || image.getDataSize() != quorvex::SeqBanks::kImageBytes)
     {
         error = "--banks: not a pattern image (standard Base64 of exactly "
-                + juce::String (static_cast<int> (quorvex::SeqBanks::kImageBytes)) + " bytes)";
+            + juce::String (static_cast<int> (quorvex::SeqBanks::kImageBytes)) + " bytes)";
         return false;
     }
     processor.replacePatterns (image.getData(), image.getDataSize());

@@ -94,7 +94,8 @@ int main (int argc, char* argv[])
 
     if (options->spectrogram != juce::File())
     {
-        const auto title = preset != juce::File() ? quorvex::render::presetLabel (preset) : options->output.getFileName();
+        const auto title =
+            preset != juce::File() ? quorvex::render::presetLabel (preset) : options->output.getFileName();
         if (! quorvex::render::writeSpectrogram (options->output, options->spectrogram, title, error))
             return failWith (error);
     }
@@ -115,8 +116,8 @@ int main (int argc, char* argv[])
     }
 
     const double audioSeconds = static_cast<double> (result.samples) / options->sampleRate;
-    std::cout << "wrote " << options->output.getFullPathName() << ": " << audioSeconds << " s, "
-              << options->channels << " ch, " << options->sampleRate << " Hz, peak "
+    std::cout << "wrote " << options->output.getFullPathName() << ": " << audioSeconds << " s, " << options->channels
+              << " ch, " << options->sampleRate << " Hz, peak "
               << juce::Decibels::toString (juce::Decibels::gainToDecibels (result.peak)) << ", "
               << (result.seconds > 0.0 ? audioSeconds / result.seconds : 0.0) << "x real time ("
               << quorvex::VoiceEngine::instructionSet() << ")" << std::endl;
