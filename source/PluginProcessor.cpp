@@ -307,7 +307,7 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     int from = 0;
     for (int c = 0;;)
     {
-        const int to = c < controlEvents.size() ? juce::jmin (controlEvents[c].pos, numSamples) : numSamples;
+        const int to = c < controlEvents.size() ? controlEvents[c].pos : numSamples;
         if (to > from)
         {
             renderSegment (buffer, from, to);

@@ -104,7 +104,10 @@ void VoiceEngine::setPitchBend (int value14) noexcept
 
 void VoiceEngine::setBendRange (int semitones) noexcept
 {
-    bendRange = isBendRange (semitones) ? semitones : kDefaultBendRange;
+    const int range = isBendRange (semitones) ? semitones : kDefaultBendRange;
+    if (range == bendRange)
+        return;
+    bendRange = range;
     setPitchBend (bendValue);
 }
 

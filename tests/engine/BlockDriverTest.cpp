@@ -2,14 +2,6 @@
 
 namespace
 {
-juce::MidiBuffer merged (std::initializer_list<juce::MidiBuffer> parts)
-{
-    juce::MidiBuffer m;
-    for (const auto& p : parts)
-        m.addEvents (p, 0, -1, 0);
-    return m;
-}
-
 bool anyNonFinite (const juce::AudioBuffer<float>& b)
 {
     for (int ch = 0; ch < b.getNumChannels(); ++ch)

@@ -21,13 +21,6 @@ juce::MidiBuffer cc (int controller, int value, int pos = 0)
 {
     return message (juce::MidiMessage::controllerEvent (1, controller, value), pos);
 }
-juce::MidiBuffer merged (std::initializer_list<juce::MidiBuffer> parts)
-{
-    juce::MidiBuffer all;
-    for (const auto& p : parts)
-        all.addEvents (p, 0, -1, 0);
-    return all;
-}
 
 // A dark "TB-303" bass, mono, no effects or grit: its output is close to a
 // sine at the note, whose period the rising zero crossings give.
@@ -43,37 +36,6 @@ void darkBass (TestHost& host)
     host.set ("env_s", 10.0f);
 }
 
-std::vector<float> renderSamples (TestHost& host, int samples, juce::MidiBuffer first = {})
-{
-    std::vector<float> out;
-    for (int done = 0; done < samples; done += 512)
-    {
-        host.render (512, done == 0 ? first : juce::MidiBuffer());
-        out.insert (out.end(), host.buffer.getReadPointer (0), host.buffer.getReadPointer (0) + 512);
-    }
-    return out;
-}
-
-// Frequency from the rising zero crossings (linearly placed between samples)
-// of samples [from, end).
-double frequencyOf (const std::vector<float>& x, size_t from, double sampleRate)
-{
-    double firstCrossing = -1.0, lastCrossing = -1.0;
-    int periods = -1;
-    for (size_t i = from + 1; i < x.size(); ++i)
-    {
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = static_cast<double> (i - 1) + x[i - 1] / static_cast<double> (x[i - 1] - x[i]);
-            if (firstCrossing < 0.0)
-                firstCrossing = t;
-            lastCrossing = t;
-            ++periods;
-        }
-    }
-    return periods > 0 ? periods * sampleRate / (lastCrossing - firstCrossing) : 0.0;
-}
-
 // The pitch of a held A2 (110 Hz, 0.13 % sharp from the stretched tuning
 // below C3) after the given bend and range.
 double heldA2With (int value14, int range)
@@ -81,8 +43,8 @@ double heldA2With (int value14, int range)
     TestHost host;
     darkBass (host);
     host.processor.setBendRange (range);
-    const auto x = renderSamples (host, 48000, merged ({ TestHost::noteOn (45, 100), bend (value14, 100) }));
-    return frequencyOf (x, 12000, host.sampleRate);
+    const auto x = renderChannel (host, 48000, merged ({ TestHost::noteOn (45, 100), bend (value14, 100) }));
+    return measuredFrequency (x, 12000, x.size(), host.sampleRate);
 }
 
 float raw (QuorvexProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
@@ -152,9 +114,9 @@ TEST (PitchBend, ActsOnEveryVoiceAndOnSequencedNotes)
         TestHost host;
         darkBass (host);
         host.set ("poly", 1.0f);
-        const auto x = renderSamples (
+        const auto x = renderChannel (
             host, 48000, merged ({ TestHost::noteOn (45, 100), TestHost::noteOn (57, 100), bend (16383, 10) }));
-        EXPECT_NEAR (frequencyOf (x, 12000, host.sampleRate), 123.5, 0.3);
+        EXPECT_NEAR (measuredFrequency (x, 12000, x.size(), host.sampleRate), 123.5, 0.3);
     }
     // The sequencer's notes: the same pattern bent up plays higher by the
     // bend throughout, as its zero crossings show.
@@ -165,7 +127,7 @@ TEST (PitchBend, ActsOnEveryVoiceAndOnSequencedNotes)
         host.set ("seq_gate", 200.0f);
         host.playing = true;
         host.render (64);
-        const auto x = renderSamples (host, 96000, bent ? bend (16383) : juce::MidiBuffer());
+        const auto x = renderChannel (host, 96000, bent ? bend (16383) : juce::MidiBuffer());
         int crossings = 0;
         for (size_t i = 4800; i < x.size(); ++i)
             crossings += x[i - 1] < 0.0f && x[i] >= 0.0f;
@@ -179,10 +141,10 @@ TEST (PitchBend, ResetAllControllersCentresIt)
     TestHost host;
     darkBass (host);
     host.render (512, merged ({ TestHost::noteOn (45, 100), bend (16383) }));
-    renderSamples (host, 9600);
+    renderChannel (host, 9600);
     EXPECT_GT (host.processor.getPitchBendRatio(), 1.12);
     host.render (512, cc (121, 0));
-    renderSamples (host, 9600);
+    renderChannel (host, 9600);
     EXPECT_EQ (host.processor.getPitchBendRatio(), 1.0);
 }
 
@@ -289,7 +251,7 @@ TEST (Controllers, FloodsLoseNoKeyAndEndOnTheirLastValues)
     EXPECT_TRUE (host.voice (0).active);
     EXPECT_EQ (host.processor.getControlValue (indexOf ("vcf_freq")), 10.0f); // 511 % 128 = 127
     EXPECT_EQ (host.processor.getControlValue (indexOf ("vcf_res")), 0.0f);
-    renderSamples (host, 9600);
+    renderChannel (host, 9600);
     EXPECT_NEAR (host.processor.getPitchBendRatio(), std::exp2 (2.0 * quorvex::bendFraction (511 * 32) / 12.0), 1e-9);
 
     juce::MidiBuffer second;
@@ -452,7 +414,7 @@ TEST (Panic, AllNotesOffIsEveryKeysNoteOff)
                 release.addEvent (juce::MidiMessage::noteOff (1, k), 200);
             }
             host.render (512, keys);
-            std::vector<float> out = renderSamples (host, 24000, panic ? cc (123, 0, 200) : release);
+            std::vector<float> out = renderChannel (host, 24000, panic ? cc (123, 0, 200) : release);
             return out;
         };
         EXPECT_EQ (play (true), play (false)) << c.name;
@@ -469,7 +431,7 @@ TEST (Panic, AllSoundOffSilencesVoicesAndEffectTailsAtOnce)
     host.set ("rev_mix", 8.0f);
     host.set ("poly", 1.0f);
     host.render (512, merged ({ TestHost::noteOn (45, 100), TestHost::noteOn (52, 100) }));
-    renderSamples (host, 24000);
+    renderChannel (host, 24000);
     host.render (512, cc (120, 0, 100));
     float before = 0.0f, after = 0.0f;
     for (int i = 0; i < 100; ++i)
@@ -478,14 +440,14 @@ TEST (Panic, AllSoundOffSilencesVoicesAndEffectTailsAtOnce)
         after = std::max (after, std::abs (host.buffer.getSample (1, i)));
     EXPECT_GT (before, 0.01f);
     EXPECT_EQ (after, 0.0f);
-    renderSamples (host, 48000);
+    renderChannel (host, 48000);
     EXPECT_EQ (host.buffer.getMagnitude (0, 512), 0.0f);
     for (int v = 0; v < quorvex::kNumVoices; ++v)
         EXPECT_EQ (host.publishedNote (v), -1);
 
     // The next note plays as ever.
     host.render (512, TestHost::noteOn (45, 100));
-    renderSamples (host, 4800);
+    renderChannel (host, 4800);
     EXPECT_GT (host.buffer.getMagnitude (0, 512), 0.01f);
 }
 

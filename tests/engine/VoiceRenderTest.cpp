@@ -9,34 +9,6 @@ namespace
 {
 constexpr int kBlock = 512;
 
-// Renders `samples` samples of channel 0 after optional MIDI at sample 0.
-std::vector<float> renderChannel (TestHost& host, int samples, const juce::MidiBuffer& first = {}, int channel = 0)
-{
-    std::vector<float> out;
-    bool sentMidi = false;
-    while (static_cast<int> (out.size()) < samples)
-    {
-        const int n = std::min (kBlock, samples - static_cast<int> (out.size()));
-        host.render (n, sentMidi ? juce::MidiBuffer() : first);
-        sentMidi = true;
-        const auto* p = host.buffer.getReadPointer (channel);
-        out.insert (out.end(), p, p + n);
-    }
-    return out;
-}
-
-// Frequency from upward zero crossings over a window.
-double measuredFrequency (const std::vector<float>& x, size_t from, size_t to, double rate)
-{
-    std::vector<double> crossings;
-    for (size_t i = from + 1; i < to; ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-            crossings.push_back (static_cast<double> (i - 1) + x[i - 1] / (x[i - 1] - x[i]));
-    if (crossings.size() < 2)
-        return 0.0;
-    return rate * static_cast<double> (crossings.size() - 1) / (crossings.back() - crossings.front());
-}
-
 float peakOf (const std::vector<float>& x, size_t from, size_t to)
 {
     float p = 0.0f;

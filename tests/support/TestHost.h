@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
 // A processor in the offline host, at the layout defaults, with the
 // shorthands the engine tests use.
 class TestHost
@@ -56,3 +60,43 @@ public:
     double& bpm = offline.playHead.bpm;
     bool& playing = offline.playHead.playing;
 };
+
+// Several MIDI buffers as one.
+inline juce::MidiBuffer merged (std::initializer_list<juce::MidiBuffer> parts)
+{
+    juce::MidiBuffer m;
+    for (const auto& p : parts)
+        m.addEvents (p, 0, -1, 0);
+    return m;
+}
+
+// Renders `samples` samples of a channel in blocks of 512, with `first` in
+// the first block.
+inline std::vector<float> renderChannel (TestHost& host, int samples, const juce::MidiBuffer& first = {},
+                                         int channel = 0)
+{
+    constexpr int block = 512;
+    std::vector<float> out;
+    bool sentMidi = false;
+    while (static_cast<int> (out.size()) < samples)
+    {
+        const int n = std::min (block, samples - static_cast<int> (out.size()));
+        host.render (n, sentMidi ? juce::MidiBuffer() : first);
+        sentMidi = true;
+        const auto* p = host.buffer.getReadPointer (channel);
+        out.insert (out.end(), p, p + n);
+    }
+    return out;
+}
+
+// Frequency from upward zero crossings over a window.
+inline double measuredFrequency (const std::vector<float>& x, size_t from, size_t to, double rate)
+{
+    std::vector<double> crossings;
+    for (size_t i = from + 1; i < to; ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+            crossings.push_back (static_cast<double> (i - 1) + x[i - 1] / (x[i - 1] - x[i]));
+    if (crossings.size() < 2)
+        return 0.0;
+    return rate * static_cast<double> (crossings.size() - 1) / (crossings.back() - crossings.front());
+}
