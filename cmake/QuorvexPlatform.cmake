@@ -35,10 +35,11 @@ else()
 endif()
 
 # The Windows programs of a cross build run under Wine, in the build tree's
-# own prefix: ctest starts every Windows test through it.
+# own prefix: ctest starts every Windows test through it, and starts again a
+# test program that Wine failed to start.
 if(WIN32 AND CMAKE_CROSSCOMPILING)
     set(QUORVEX_WINE_RUN ${PROJECT_SOURCE_DIR}/tests/windows/wine-run.sh ${CMAKE_BINARY_DIR}/wine)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVEX_WINE_RUN})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/windows/wine-test.sh ${CMAKE_BINARY_DIR}/wine)
 endif()
 
 # A build machine's absolute path as the built program sees it: under Wine
