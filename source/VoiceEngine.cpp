@@ -35,8 +35,7 @@ void VoiceEngine::prepare (double newSampleRate) noexcept
     for (int v = 0; v < kNumVoices; ++v)
     {
         voices[static_cast<size_t> (v)].prepare();
-        ladders.clear (v);
-        lowpasses.clearLowpass (v);
+        filters.clear (v);
     }
     bend.prepare (newSampleRate);
     playback.restart();
@@ -79,8 +78,7 @@ void VoiceEngine::startBlock (const EffectiveControls& controls, double bpm, boo
         auto& voice = voices[static_cast<size_t> (v)];
         voice.setUpForBlock();
         // Filter states that ran away reset their section.
-        ladders.sanitize (v);
-        lowpasses.sanitize (v);
+        filters.sanitize (v);
         if (voice.isSounding())
             voicesToRender = v + 1;
     }
@@ -90,7 +88,7 @@ void VoiceEngine::startBlock (const EffectiveControls& controls, double bpm, boo
 void VoiceEngine::takeControls (const EffectiveControls& controls, double bpm) noexcept
 {
     poly = controls.values.poly > 0.5f;
-    slideTime = quorvexdata::slideTimeS[controls.values.modelIndex()];
+    slideTime = voiceModel (controls.values.modelIndex()).slideTime;
     voiceSettings = makeVoiceBlockSettings (controls, sampleRate, bpm);
     modulation.startBlock (voiceSettings.cutoff);
     mixSettings = makeMixDownSettings (controls.values);
@@ -129,9 +127,7 @@ void VoiceEngine::allSoundOff() noexcept
         if (voices[static_cast<size_t> (v)].active)
             releaseVoice (v); // a running pattern's note too
         voices[static_cast<size_t> (v)].silence();
-        ladders.clear (v);
-        lowpasses.clearLowpass (v);
-        lowpasses.clearPeak (v);
+        filters.clearAll (v);
     }
     voicesToRender = 0;
 }

@@ -118,8 +118,7 @@ private:
     // The voices while a run of samples renders, and their filters: one
     // lane per voice, stepped side by side.
     VoiceLanes<kVoiceLanes> lanes;
-    Filter202Lanes<kVoiceLanes> ladders;
-    Filter303Lanes<kVoiceLanes> lowpasses;
+    FilterBank<kVoiceLanes> filters;
     SequencerPlayback playback;
     SharedModulation modulation;
     static constexpr int kBendCentre = 8192;

@@ -48,12 +48,11 @@ VoiceEngine::renderSamples<HWY_NAMESPACE::InstructionSet> (const BlockEvents& ev
             end = std::min (end, start + PitchBend::kRunSamples);
         playback.passGateSamples (end - start - 1);
 
-        switch (voiceSettings.model)
-        {
-            case kModel303: renderRun<kModel303> (start, end, gritHeard, left, right); break;
-            case kModelVazarov: renderRun<kModelVazarov> (start, end, gritHeard, left, right); break;
-            default: renderRun<kModel202> (start, end, gritHeard, left, right); break;
-        }
+        forEachModel ([&] (auto model) {
+            constexpr int index = decltype (model)::value;
+            if (index == voiceSettings.model)
+                renderRun<index> (start, end, gritHeard, left, right);
+        });
         start = end;
     }
     if (! gritHeard)

@@ -29,6 +29,10 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
     // A local copy: the lane loops read it on every lane, and the compiler
     // then knows that nothing they store changes it.
     const VoiceBlockSettings s = voiceSettings;
+    // The model's record picks the stages and the filter at compile time.
+    constexpr const VoiceModel& m = kVoiceModels[model];
+    auto&& filter = filters.template of<m.filter>();
+    const auto& filterSettings = quorvex::filterSettings<m.filter> (s.filter);
     const int voicesInRun = std::min (voicesToRender, N);
     for (int n = 0; n < N; ++n)
     {
@@ -51,17 +55,12 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
     };
     const bool vibrato = s.lfo.vibratoDepth != 0.0;
     const bool pulse = s.osc.pulseLevel != 0.0;
-    const bool sub = model != kModelVazarov && s.osc.subLevel != 0.0;
-    const bool drive = model == kModelVazarov && s.osc.driveOn;
-    const bool distortion = model == kModelVazarov && s.distortion.on;
+    const bool sub = m.hasSub && s.osc.subLevel != 0.0;
+    const bool drive = m.hasBbControls && s.osc.driveOn;
+    const bool distortion = m.hasBbControls && s.distortion.on;
 
     // The filter's resonance follows the accent level (after its step).
-    const auto findResonance = [&] (int n) {
-        if constexpr (model == kModel202)
-            ladders.updateResonance (n, run.accentLevel[n], s.filter202);
-        else
-            lowpasses.updateResonance (n, run.accentLevel[n], s.filter303);
-    };
+    const auto findResonance = [&] (int n) { filter.updateResonance (n, run.accentLevel[n], filterSettings); };
     // Held notes that neither glide nor swell keep their key follow and
     // resonance for the whole run: found once here instead of per sample.
     bool settled = true;
@@ -118,9 +117,9 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
             }
             eachLane ([&] (int n) { run.stepSaw (n, s); });
             if (pulse)
-                eachLane ([&] (int n) { run.template addPulse<model> (n, s); });
+                eachLane ([&] (int n) { run.template addPulse<m.pulse> (n, s); });
             eachLane ([&] (int n) { run.roundMix (n); });
-            if constexpr (model == kModelVazarov)
+            if constexpr (m.hasBbControls)
                 eachLane ([&] (int n) { run.addTriangle (n, s); });
             if (drive)
                 eachLane ([&] (int n) { run.driveVoice (n, s); });
@@ -160,23 +159,11 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
             }
 
             if constexpr (N == 1)
-            {
-                if constexpr (model == kModel202)
-                    run.filtered[0] =
-                        ladders.processOne (0, run.mix[0], run.cutoff[0], run.accentLevel[0], s.filter202, retune);
-                else
-                    run.filtered[0] =
-                        lowpasses.processOne (0, run.mix[0], run.cutoff[0], run.accentLevel[0], s.filter303, retune);
-            }
+                run.filtered[0] =
+                    filter.processOne (0, run.mix[0], run.cutoff[0], run.accentLevel[0], filterSettings, retune);
             else
-            {
-                if constexpr (model == kModel202)
-                    ladders.process (run.mix, run.cutoff, run.accentLevel, run.live, run.filtered, N, s.filter202,
-                                     retune);
-                else
-                    lowpasses.process (run.mix, run.cutoff, run.accentLevel, run.live, run.filtered, N, s.filter303,
-                                       retune);
-            }
+                filter.process (run.mix, run.cutoff, run.accentLevel, run.live, run.filtered, N, filterSettings,
+                                retune);
 
             if (distortion)
             {
@@ -194,10 +181,7 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
                 for (int n = 0; n < voicesInRun; ++n)
                 {
                     if (run.nonFinite[n] != 0.0)
-                    {
-                        ladders.clear (n);
-                        lowpasses.clearLowpass (n);
-                    }
+                        filters.clear (n);
                 }
             }
             // In voice order; a quiet lane adds exactly nothing.

@@ -7,7 +7,8 @@
 // lookupCurve (piecewise linear) or taperCurve (geometric, for cutoffs).
 // All tables are constant and read only on the audio thread.
 //
-// Model index everywhere: 0 "MC-202", 1 "Vazarov", 2 "TB-303".
+// Which model uses which table, and the models' other facts, are in their
+// records (VoiceModels.h).
 
 namespace quorvexdata
 {
@@ -61,12 +62,6 @@ inline constexpr double kSyncDivQ[11] = { 1.0 / 8.0, 1.0 / 6.0, 1.0 / 4.0, 1.0 /
 // Their names as the editor shows them.
 inline constexpr const char* kSyncDivLabels[11] = { "1/32", "1/16T", "1/16", "1/8T", "1/16.", "1/8",
                                                     "1/4T", "1/8.",  "1/4",  "1/2",  "1/1" };
-
-// Output trim of each model's voice.
-inline constexpr double modelTrim[3] = { 1.35, 0.66, 1.2 };
-
-// Glide time of a slide step, per model, in seconds.
-inline constexpr double slideTimeS[3] = { 0.06, 0.12, 0.11 };
 } // namespace quorvexdata
 
 namespace quorvex

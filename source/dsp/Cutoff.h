@@ -4,6 +4,7 @@
 
 #include "CalibrationTables.h"
 #include "FastMath.h"
+#include "VoiceModels.h"
 #include "params/ParamSnapshot.h"
 
 // Filter cutoff shared by all three models: the per-block control responses,
@@ -18,7 +19,6 @@ inline constexpr double kKeyFollowRefHz = 65.41;
 
 struct CutoffSettings
 {
-    int model = kModel202;
     double baseCutoff = 0.0; // Hz, the target of the processor's cutoff smoother
     double envDepth = 0.0;   // octaves at full modulation-envelope level
     double lfoDepth = 0.0;   // times 2 L octaves
@@ -33,32 +33,15 @@ struct CutoffSettings
 inline CutoffSettings makeCutoffSettings (const ParamSnapshot& p, double sampleRate) noexcept
 {
     CutoffSettings s;
-    s.model = p.modelIndex();
-
-    switch (s.model)
-    {
-        case kModelVazarov:
-            s.baseCutoff = static_cast<double> (taperCurve (p.vcf_freq, quorvexdata::taperBB));
-            s.envDepth =
-                static_cast<double> (lookupCurve (p.vcf_env, quorvexdata::envModFader, quorvexdata::envModOctBB));
-            break;
-        case kModel303:
-            s.baseCutoff = static_cast<double> (taperCurve (p.vcf_freq, quorvexdata::taper303));
-            s.envDepth =
-                static_cast<double> (lookupCurve (p.vcf_env, quorvexdata::envModFader, quorvexdata::envModOct303));
-            break;
-        default:
-            s.baseCutoff = static_cast<double> (taperCurve (p.vcf_freq, quorvexdata::cutoffTaperHz));
-            s.envDepth =
-                static_cast<double> (lookupCurve (p.vcf_env, quorvexdata::envModFader, quorvexdata::envModOct));
-            break;
-    }
+    const VoiceModel& model = voiceModel (p.modelIndex());
+    s.baseCutoff = static_cast<double> (taperCurve (p.vcf_freq, *model.cutoffTaperHz));
+    s.envDepth = static_cast<double> (lookupCurve (p.vcf_env, quorvexdata::envModFader, *model.envModOctaves));
 
     s.lfoDepth = static_cast<double> (p.vcf_mod) / 10.0;
     s.keyFollow = static_cast<double> (p.vcf_kybd) / 10.0;
 
     const double c = static_cast<double> (p.bb_cstep) / 10.0;
-    s.stepperOn = c > 0.01 && s.model == kModelVazarov;
+    s.stepperOn = c > 0.01 && model.hasBbControls;
     const double holdTime = 0.036 * c + 0.002;
     s.stepHoldSamples = static_cast<int> (holdTime * sampleRate); // truncated
     const double spo = 16.0 - 14.0 * c;

@@ -7,6 +7,7 @@
 
 #include "CalibrationTables.h"
 #include "Lanes.h"
+#include "VoiceModels.h"
 #include "params/ParamSnapshot.h"
 
 namespace quorvex
@@ -199,7 +200,7 @@ struct EnvSettings
 // closed envelope or VCA section is already folded into env_* and vca_mode.
 inline EnvSettings makeEnvSettings (const ParamSnapshot& p, double sampleRate) noexcept
 {
-    const int model = p.modelIndex();
+    const VoiceModel& model = voiceModel (p.modelIndex());
     const float a = p.env_a;
     const float d = p.env_d;
     const float s = p.env_s;
@@ -210,15 +211,15 @@ inline EnvSettings makeEnvSettings (const ParamSnapshot& p, double sampleRate) n
     out.amp = makeEnvCoefs (a, d, s, r, out.gateMode, sampleRate);
     out.mod = out.gateMode ? makeEnvCoefs (a, d, s, r, false, sampleRate) : out.amp;
 
-    if (model != kModel202)
+    if (model.ownEnvelopeCurves)
     {
         // Near-zero attack snaps the filter envelope open almost instantly.
         if (a < 0.05f)
             out.mod.attackCoef = envCoef (0.0005, sampleRate);
 
-        // These models have their own exponential decay curve.
-        const double lo = model == kModel303 ? 0.2 : 0.15;
-        const double hi = model == kModel303 ? 2.0 : 1.5;
+        // An exponential decay curve of the model's own.
+        const double lo = model.decayShortest;
+        const double hi = model.decayLongest;
         const double t = lo * std::pow (hi / lo, static_cast<double> (d) / 10.0);
         const double c = 1.0 - std::exp (-1.0 / (sampleRate * t));
         out.mod.decayCoef = c;

@@ -35,6 +35,12 @@ inline Filter202Settings makeFilter202Settings (const ParamSnapshot& p, double s
 template <int N>
 struct Filter202Lanes
 {
+    using Settings = Filter202Settings;
+    static Settings makeSettings (const ParamSnapshot& p, double sampleRate) noexcept
+    {
+        return makeFilter202Settings (p, sampleRate);
+    }
+
     double ladder[4][N] {};
 
     // Coefficients of the current sample: the stages' one-pole gain
@@ -68,9 +74,9 @@ struct Filter202Lanes
     // in Hz from voiceCutoff; a lane whose live value is 0 keeps its states
     // and gives 0. Every lane value is a double, so the vector loop holds as
     // many lanes as a register holds doubles. The accent acts through the
-    // resonance alone (updateResonance, whenever it may have moved). The
-    // ladder finds its one gain on every sample, whatever the retune choice.
-    // Both parameters keep both filters' lanes alike.
+    // resonance alone (updateResonance, whenever it may have moved), and the
+    // ladder finds its one gain on every sample, whatever the retune choice:
+    // of the contract's inputs (FilterBank.h) it leaves those two unread.
     void process (const double* __restrict x, const double* __restrict cutoff, const double* __restrict /*accentLevel*/,
                   const double* __restrict live, double* __restrict out, int n, const Filter202Settings& s,
                   Retune /*retune*/) noexcept
@@ -167,6 +173,7 @@ struct Filter202Lanes
         for (auto& stage : ladder)
             stage[i] = 0.0;
     }
+    void clearAll (int i) noexcept { clear (i); }
 
     // Once per block: a state that has gone non-finite or past 100 resets the
     // whole ladder.

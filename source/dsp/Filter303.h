@@ -2,62 +2,105 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "CalibrationTables.h"
 #include "FastMath.h"
 #include "Lanes.h"
 #include "params/ParamSnapshot.h"
 
-// "TB-303" and "Vazarov" filter: three trapezoidal one-pole low-pass stages
-// in series without feedback; the resonance is added afterwards as a tuned
-// band-pass peak (trapezoidal state-variable section) plus a one-pole bass
-// loss, with half of that loss made up in gain. "TB-303" ends in a 55 Hz
-// high-pass.
+// The three-pole filter of "TB-303" and "Vazarov": three trapezoidal
+// one-pole low-pass stages in series without feedback; the resonance is
+// added afterwards as a tuned band-pass peak (trapezoidal state-variable
+// section) plus a one-pole bass loss, with half of that loss made up in gain.
+// Each model voices it its own way (Voicing303, VoicingVazarov); "TB-303"
+// ends in a 55 Hz high-pass. Both voicings run on the same states, so a
+// switch between them continues from where the other left them.
 //
 // Real-time only: stepped on the audio thread, the voices side by side.
 
 namespace quorvex
 {
+// The two voicings of the three-pole filter, as types: each is a filter of
+// its own (ThreePoleFilter), on the same states.
+struct Voicing303
+{
+    static constexpr double id = 0.0;
+    static constexpr double accentToResonance = 2.0; // accent adds resonance and brightens
+    static constexpr bool accentDarkens = false;
+    static constexpr double baseQ = 2.5;
+    static constexpr double secondPole = 1.8; // second and third pole over the first
+    static constexpr double thirdPole = 4.0;
+    static constexpr bool highPass55 = true;
+    static constexpr const float (&peakDb)[6] = quorvexdata::resPk303;
+    static constexpr const float (&bassDb)[6] = quorvexdata::resBass303;
+};
+
+struct VoicingVazarov
+{
+    static constexpr double id = 1.0;
+    static constexpr double accentToResonance = 0.0; // accent darkens and leaves the resonance alone
+    static constexpr bool accentDarkens = true;
+    static constexpr double baseQ = 3.0;
+    static constexpr double secondPole = 1.0; // tuned with the first
+    static constexpr double thirdPole = 60.0; // nearly always pinned at the top
+    static constexpr bool highPass55 = false;
+    static constexpr const float (&peakDb)[6] = quorvexdata::resPkBB;
+    static constexpr const float (&bassDb)[6] = quorvexdata::resBassBB;
+};
+
+// The block's settings; every field is a tuning input, so the coefficient
+// cache compares the whole record (sameTuning).
 struct Filter303Settings
 {
-    bool vazarov = false;                               // else "TB-303"
+    double voicing = Voicing303::id;
     double piOverFs = 3.14159265358979323846 / 48000.0; // prewarp argument per Hz
     double top = 0.45 * 48000.0;                        // highest frequency any section is tuned to
     double vcfRes = 0.0;
-    double accentToRes = 2.0;  // 2 for "TB-303", 0 for "Vazarov"
+    double accentToRes = 2.0;  // the voicing's
     double accentCutoff = 0.2; // "TB-303": accent raises fc by this factor
     double resFreqRatio = 1.0; // "TB-303": peak frequency over fc
     double R = 0.2;            // 1 / (2Q) of the peak section
     double mult1 = 1.8;        // second and third pole over the first
     double mult2 = 4.0;
-    double hpG = 0.0;     // "TB-303" 55 Hz high-pass, G = g / (1 + g)
+    double hpG = 0.0;     // 55 Hz high-pass, G = g / (1 + g)
     double topGain = 0.0; // one-pole gain of a pole tuned to `top`
 };
+// Doubles only, no padding: equal bytes are equal settings.
+static_assert (sizeof (Filter303Settings) == 12 * sizeof (double));
 
+inline bool sameTuning (const Filter303Settings& a, const Filter303Settings& b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
+template <class Voicing>
 inline Filter303Settings makeFilter303Settings (const ParamSnapshot& p, double sampleRate) noexcept
 {
     constexpr double pi = 3.14159265358979323846;
     Filter303Settings s;
-    s.vazarov = p.modelIndex() == kModelVazarov;
+    s.voicing = Voicing::id;
     s.piOverFs = pi / sampleRate;
     s.top = 0.45 * sampleRate;
     s.vcfRes = static_cast<double> (p.vcf_res);
-    s.accentToRes = s.vazarov ? 0.0 : 2.0;
+    s.accentToRes = Voicing::accentToResonance;
     s.accentCutoff = 0.2 + 0.045 * s.vcfRes;
     s.resFreqRatio = std::pow (2.0, 0.22 * s.vcfRes);
-    const double q = (s.vazarov ? 3.0 : 2.5) + 0.6 * s.vcfRes;
+    const double q = Voicing::baseQ + 0.6 * s.vcfRes;
     s.R = 1.0 / (2.0 * q);
-    s.mult1 = s.vazarov ? 1.0 : 1.8;
-    s.mult2 = s.vazarov ? 60.0 : 4.0;
+    s.mult1 = Voicing::secondPole;
+    s.mult2 = Voicing::thirdPole;
     const double gh = std::tan (55.0 * pi / sampleRate);
     s.hpG = gh / (1.0 + gh);
     s.topGain = onePoleGain (s.piOverFs * s.top);
     return s;
 }
 
-// The filters of up to N voices, one lane each, stepped together.
+// The states of up to N voices' three-pole filters, one lane each, and
+// the stepping of both voicings on them (ThreePoleFilter below is the
+// filter type of each voicing).
 template <int N>
-struct Filter303Lanes
+struct ThreePoleLanes
 {
     double tri3[3][N] {};  // low-pass stage states
     double svf[2][N] {};   // peak section ic1, ic2
@@ -83,13 +126,14 @@ struct Filter303Lanes
     // clearBrokenSections then clears that section of the lane.
     double lowpassBroke[N] {}, peakBroke[N] {};
 
-    // Values that follow from the resonance alone, kept until it moves.
+    // Values that follow from the resonance alone, kept until it or the
+    // voicing moves.
     float resonanceOfGains[N];
-    bool vazarovGains[N] {};
+    double voicingOfGains[N] {};
     double peakGain[N], bassGain[N];
     double makeUpGain[N];
 
-    Filter303Lanes() noexcept
+    ThreePoleLanes() noexcept
     {
         for (int i = 0; i < N; ++i)
         {
@@ -105,52 +149,38 @@ struct Filter303Lanes
     // vector loop holds as many lanes as a register holds doubles. The
     // resonance follows the accent through updateResonance, called whenever
     // the accent may have moved.
+    template <class Voicing>
     void process (const double* __restrict x, const double* __restrict cutoff, const double* __restrict accentLevel,
                   const double* __restrict live, double* __restrict out, int n, const Filter303Settings& s,
                   Retune retune) noexcept
     {
-        // A copy the lanes cannot alias; the model is fixed for the block,
-        // so each has its own loop without the branch.
+        // A copy the lanes cannot alias.
         const Filter303Settings settings = s;
         if (retune == Retune::always || needsTuning (cutoff, accentLevel, n, settings))
         {
-            // Loops, not unrolled: the vectoriser takes a loop whole.
-            if (settings.vazarov)
+            // A loop, not unrolled: the vectoriser takes a loop whole.
 #pragma GCC unroll 1
-                for (int i = 0; i < n; ++i)
-                    tune<true> (i, cutoff[i], accentLevel[i], settings);
-            else
-#pragma GCC unroll 1
-                for (int i = 0; i < n; ++i)
-                    tune<false> (i, cutoff[i], accentLevel[i], settings);
+            for (int i = 0; i < n; ++i)
+                tune<Voicing> (i, cutoff[i], accentLevel[i], settings);
             noteTuning (settings, retune, 0, n);
         }
-        if (settings.vazarov)
-            for (int i = 0; i < n; ++i)
-                step<true> (i, x[i], live[i], out[i], settings);
-        else
-            for (int i = 0; i < n; ++i)
-                step<false> (i, x[i], live[i], out[i], settings);
+        for (int i = 0; i < n; ++i)
+            step<Voicing> (i, x[i], live[i], out[i], settings);
         clearBrokenSections (0, n);
     }
 
     // One voice alone (mono): its lane without the loop around it.
+    template <class Voicing>
     double processOne (int i, double x, double cutoff, double accentLevel, const Filter303Settings& s,
                        Retune retune) noexcept
     {
         if (retune == Retune::always || needsTuning (&cutoff, &accentLevel, 1, s, i))
         {
-            if (s.vazarov)
-                tune<true> (i, cutoff, accentLevel, s);
-            else
-                tune<false> (i, cutoff, accentLevel, s);
+            tune<Voicing> (i, cutoff, accentLevel, s);
             noteTuning (s, retune, i, i + 1);
         }
         double out = 0.0;
-        if (s.vazarov)
-            step<true> (i, x, 1.0, out, s);
-        else
-            step<false> (i, x, 1.0, out, s);
+        step<Voicing> (i, x, 1.0, out, s);
         if (lowpassBroke[i] + peakBroke[i] != 0.0)
             clearBrokenSections (i, i + 1);
         return out;
@@ -183,29 +213,20 @@ struct Filter303Lanes
             tunedSettings = s;
     }
 
-    // The settings the coefficients depend on.
-    static bool sameTuning (const Filter303Settings& a, const Filter303Settings& b) noexcept
-    {
-        return a.vazarov == b.vazarov && a.piOverFs == b.piOverFs && a.top == b.top && a.accentCutoff == b.accentCutoff
-            && a.resFreqRatio == b.resFreqRatio && a.mult1 == b.mult1 && a.mult2 == b.mult2 && a.topGain == b.topGain
-            && a.R == b.R;
-    }
-
     // The resonance curves and their gains change only while the resonance
     // moves, so they are looked up lane by lane outside the vector loop.
+    template <class Voicing>
     void updateResonance (int i, double accentLevel, const Filter303Settings& s) noexcept
     {
         double re = accentLevel * s.accentToRes + s.vcfRes;
         re = re < 0.0 ? 0.0 : (re > 10.0 ? 10.0 : re);
         const float ref = static_cast<float> (re);
-        if (ref != resonanceOfGains[i] || s.vazarov != vazarovGains[i])
+        if (ref != resonanceOfGains[i] || voicingOfGains[i] != Voicing::id)
         {
             resonanceOfGains[i] = ref;
-            vazarovGains[i] = s.vazarov;
-            const float peakDb =
-                lookupCurve (ref, quorvexdata::rf, s.vazarov ? quorvexdata::resPkBB : quorvexdata::resPk303);
-            const float bassDb =
-                lookupCurve (ref, quorvexdata::rf, s.vazarov ? quorvexdata::resBassBB : quorvexdata::resBass303);
+            voicingOfGains[i] = Voicing::id;
+            const float peakDb = lookupCurve (ref, quorvexdata::rf, Voicing::peakDb);
+            const float bassDb = lookupCurve (ref, quorvexdata::rf, Voicing::bassDb);
             peakGain[i] = gainOfDecibels (static_cast<double> (peakDb));
             bassGain[i] = gainOfDecibels (static_cast<double> (bassDb));
             makeUpGain[i] = gainOfDecibels (static_cast<double> (-bassDb) / 2.0);
@@ -214,19 +235,21 @@ struct Filter303Lanes
 
     // One lane's coefficients for its cutoff and accent: straight-line
     // arithmetic and selections only.
-    template <bool vazarov>
+    template <class Voicing>
     void tune (int i, double cutoff, double accentLevel, const Filter303Settings& s) noexcept
     {
-        // "Vazarov": accent darkens and leaves the resonance alone.
-        const double fc = vazarov ? cutoff * (1.0 - 0.1 * accentLevel) : cutoff * (1.0 + accentLevel * s.accentCutoff);
-        const double fr = vazarov ? 2.5 * fc : s.resFreqRatio * fc;
+        // A darkening voicing lowers the cutoff on accent and puts its peak
+        // at a fixed 2.5 times it; the other raises both with the resonance.
+        const double fc =
+            Voicing::accentDarkens ? cutoff * (1.0 - 0.1 * accentLevel) : cutoff * (1.0 + accentLevel * s.accentCutoff);
+        const double fr = Voicing::accentDarkens ? 2.5 * fc : s.resFreqRatio * fc;
 
         // Every tuned frequency is at most `top`, 0.45 fs: the prewarp's range.
         const double top = s.top;
         const double fcc = lesser (greater (fc, 5.0), top);
         const double g1 = onePoleGain (s.piOverFs * fcc);
-        // "Vazarov" tunes the second pole with the first.
-        const double g2 = vazarov ? g1 : onePoleGain (s.piOverFs * lesser (top, s.mult1 * fcc));
+        // A second pole tuned with the first has its gain.
+        const double g2 = Voicing::secondPole == 1.0 ? g1 : onePoleGain (s.piOverFs * lesser (top, s.mult1 * fcc));
         // A third pole pinned at the top ("Vazarov" nearly always) has the block's gain.
         const double f3 = s.mult2 * fcc;
         const double g3 = f3 >= top ? s.topGain : onePoleGain (s.piOverFs * f3);
@@ -248,7 +271,7 @@ struct Filter303Lanes
 
     // One lane's sample with its coefficients: straight-line arithmetic and
     // selections only.
-    template <bool vazarov>
+    template <class Voicing>
     void step (int i, double x, double liveValue, double& out, const Filter303Settings& s) noexcept
     {
         const bool live = liveValue != 0.0;
@@ -300,11 +323,11 @@ struct Filter303Lanes
         const bool peakBad = ! isFiniteValue (y);
         y = peakBad ? 0.0 : y;
 
-        // "TB-303" ends in the 55 Hz high-pass.
+        // The 55 Hz high-pass, where the voicing has it.
         const double vh = (y - hp55[i]) * s.hpG;
         const double l = hp55[i] + vh;
-        const double hpState = vazarov ? hp55[i] : l + vh;
-        y = vazarov ? y : y - l;
+        const double hpState = Voicing::highPass55 ? l + vh : hp55[i];
+        y = Voicing::highPass55 ? y - l : y;
 
         // The states move on whatever the outputs were; a broken section is
         // cleared after the lanes' loop (clearBrokenSections), so that the
@@ -361,6 +384,40 @@ struct Filter303Lanes
             clearLowpass (i);
         if (bad (svf[0][i]) || bad (svf[1][i]) || ! std::isfinite (lowState[i]))
             clearPeak (i);
+    }
+};
+// The filter of one voicing, on shared lanes: the lanes-filter contract
+// (FilterBank.h) for "TB-303" (Voicing303) and "Vazarov" (VoicingVazarov).
+template <int N, class Voicing>
+struct ThreePoleFilter
+{
+    using Settings = Filter303Settings;
+    ThreePoleLanes<N>& lanes;
+
+    static Settings makeSettings (const ParamSnapshot& p, double sampleRate) noexcept
+    {
+        return makeFilter303Settings<Voicing> (p, sampleRate);
+    }
+    void process (const double* __restrict x, const double* __restrict cutoff, const double* __restrict accentLevel,
+                  const double* __restrict live, double* __restrict out, int n, const Settings& s,
+                  Retune retune) noexcept
+    {
+        lanes.template process<Voicing> (x, cutoff, accentLevel, live, out, n, s, retune);
+    }
+    double processOne (int i, double x, double cutoff, double accentLevel, const Settings& s, Retune retune) noexcept
+    {
+        return lanes.template processOne<Voicing> (i, x, cutoff, accentLevel, s, retune);
+    }
+    void updateResonance (int i, double accentLevel, const Settings& s) noexcept
+    {
+        lanes.template updateResonance<Voicing> (i, accentLevel, s);
+    }
+    void sanitize (int i) noexcept { lanes.sanitize (i); }
+    void clear (int i) noexcept { lanes.clearLowpass (i); }
+    void clearAll (int i) noexcept
+    {
+        lanes.clearLowpass (i);
+        lanes.clearPeak (i);
     }
 };
 } // namespace quorvex

@@ -5,6 +5,7 @@
 
 #include "CalibrationTables.h"
 #include "FastMath.h"
+#include "VoiceModels.h"
 #include "params/ParamSnapshot.h"
 
 namespace quorvex
@@ -35,7 +36,6 @@ inline constexpr double kSawLeak = 0.037672978;
 // Mixer and waveform settings for one block, shared by all voices.
 struct OscillatorSettings
 {
-    int model = kModel202;
     double sawLevel = 0.0;
     double pulseLevel = 0.0;
     double subLevel = 0.0;
@@ -62,7 +62,6 @@ inline double shapePulse303 (double pulse, double offset) noexcept
 inline OscillatorSettings makeOscillatorSettings (const ParamSnapshot& p, double /*sampleRate*/ = 0.0) noexcept
 {
     OscillatorSettings s;
-    s.model = p.modelIndex();
     s.sawLevel = static_cast<double> (p.mix_saw) / 10.0;
     s.pulseLevel = static_cast<double> (p.mix_sqr) / 10.0;
     s.subLevel = static_cast<double> (p.mix_sub) / 10.0;
@@ -112,9 +111,9 @@ inline double phaseIncrement (double glideFreq, double vibratoRatio, double samp
 inline double sawWave (double t, double rise) noexcept { return 2.0 * t - 1.0 - rise; }
 
 // The pulse of duty w at phase t, before its level: its rising edge shares
-// the saw's correction, the falling one has its own; the "TB-303" shaper,
-// the saw's leak and the "MC-202" inversion follow.
-template <int model>
+// the saw's correction, the falling one has its own; the model's shape
+// (VoiceModels.h) and the saw's leak follow.
+template <PulseShape shape>
 inline double pulseWave (double t, double w, double rise, double saw, double dt, double invDt,
                          const OscillatorSettings& s) noexcept
 {
@@ -125,7 +124,7 @@ inline double pulseWave (double t, double w, double rise, double saw, double dt,
 
     // Away from the edges the pulse is exactly +1 or -1, and the shaper's
     // output for those is known.
-    if constexpr (model == kModel303)
+    if constexpr (shape == PulseShape::shaped303)
     {
         double shaped = pulse > 0.0 ? s.shaped303High : s.shaped303Low;
         if (std::abs (pulse) != 1.0)
@@ -135,7 +134,7 @@ inline double pulseWave (double t, double w, double rise, double saw, double dt,
 
     pulse += kSawLeak * saw;
 
-    if constexpr (model == kModel202)
+    if constexpr (shape == PulseShape::inverted)
         pulse = -pulse;
     return pulse;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "FastMath.h"
+#include "VoiceModels.h"
 
 #include "params/ParamSnapshot.h"
 
@@ -26,9 +27,9 @@ struct DistortionSettings
 inline DistortionSettings makeDistortionSettings (const ParamSnapshot& p, double /*sampleRate*/ = 0.0) noexcept
 {
     DistortionSettings s;
-    const bool vazarov = p.modelIndex() == kModelVazarov;
-    const float t = vazarov ? p.bb_dist / 10.0f : 0.0f;
-    s.on = vazarov && t > 0.001f;
+    const bool distortion = voiceModel (p.modelIndex()).hasBbControls;
+    const float t = distortion ? p.bb_dist / 10.0f : 0.0f;
+    s.on = distortion && t > 0.001f;
     s.gain = 8.0f * t + 1.0f;
     s.normaliser = 1.0f / (0.2f * t + 1.0f);
     return s;

@@ -5,6 +5,7 @@
 
 #include "CalibrationTables.h"
 #include "Lanes.h"
+#include "VoiceModels.h"
 #include "params/ParamSnapshot.h"
 
 namespace quorvex
@@ -32,10 +33,10 @@ struct VcaSettings
 // the parameter keeps all the settings factories alike.
 inline VcaSettings makeVcaSettings (const ParamSnapshot& p, double /*sampleRate*/ = 0.0) noexcept
 {
-    const int model = p.modelIndex();
+    const VoiceModel& model = voiceModel (p.modelIndex());
     VcaSettings s;
-    s.accentFactor = model == kModel303 ? 0.35 : (model == kModel202 ? 0.6 : 0.2);
-    s.outputScale = static_cast<double> (p.volume) / 10.0 * 0.7 * quorvexdata::modelTrim[model];
+    s.accentFactor = model.vcaAccentFactor;
+    s.outputScale = static_cast<double> (p.volume) / 10.0 * 0.7 * model.trim;
     return s;
 }
 

@@ -2,8 +2,7 @@
 
 #include "Cutoff.h"
 #include "Env.h"
-#include "Filter202.h"
-#include "Filter303.h"
+#include "FilterBank.h"
 #include "Lfo.h"
 #include "NotePitch.h"
 #include "OutputStage.h"
@@ -27,8 +26,7 @@ struct VoiceBlockSettings
     OscillatorSettings osc;
     LfoSettings lfo;
     CutoffSettings cutoff;
-    Filter202Settings filter202;
-    Filter303Settings filter303;
+    FilterSettings filter;
     DistortionSettings distortion;
     VcaSettings vca;
     bool lfoHeard = false; // the LFO reaches pitch, pulse width or cutoff
@@ -46,8 +44,7 @@ inline VoiceBlockSettings makeVoiceBlockSettings (const EffectiveControls& c, do
     s.osc = makeOscillatorSettings (p, sampleRate);
     s.lfo = makeLfoSettings (c, sampleRate, bpm);
     s.cutoff = makeCutoffSettings (p, sampleRate);
-    s.filter202 = makeFilter202Settings (p, sampleRate);
-    s.filter303 = makeFilter303Settings (p, sampleRate);
+    s.filter = makeFilterSettings (voiceModel (s.model).filter, p, sampleRate);
     s.distortion = makeDistortionSettings (p);
     s.vca = makeVcaSettings (p);
     s.lfoHeard = s.lfo.vibratoDepth != 0.0 || s.lfo.pwmSource == kPwmSourceLfo || s.cutoff.lfoDepth != 0.0;

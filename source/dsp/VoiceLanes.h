@@ -248,12 +248,12 @@ struct VoiceLanes
 
     // The pulse, while heard. Reads the modulation envelope before it steps:
     // the previous sample's level.
-    template <int model>
+    template <PulseShape shape>
     void addPulse (int i, const VoiceBlockSettings& s) noexcept
     {
         const double width = lfoPulseWidth (lfo[i], mod.level[i], s.lfo);
         mix[i] +=
-            pulseWave<model> (phase[i], width, edge[i], saw[i], increment[i], reciprocal[i], s.osc) * s.osc.pulseLevel;
+            pulseWave<shape> (phase[i], width, edge[i], saw[i], increment[i], reciprocal[i], s.osc) * s.osc.pulseLevel;
     }
 
     // The mix so far in single precision, as the mixer keeps it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/VoiceModels.h"
 #include "params/ParameterTable.h"
 
 #include <array>
@@ -41,10 +42,11 @@ inline constexpr std::array<SectionDef, 6> kSections { {
     { { 777, 107, 15, 18 }, { 646, 100, 146, 170 }, "sec_env", 5 },
 } };
 
-// The Vazarov has no mixer or VCF toggles: those sections stay as its skin draws them.
+// Whether the model's panel section `index` (0 LFO ... 5 ENV) collapses; the
+// others stay as the model's skin draws them.
 constexpr bool sectionHasToggle (int index, int model) noexcept
 {
-    return ! (model == quorvex::kModelVazarov && (index == 2 || index == 3));
+    return quorvex::voiceModel (model).hasSection (1u << index);
 }
 
 // Section images are split here: the header above comes from an image with the

@@ -62,7 +62,9 @@ void QuorvexEditor::writeRaw (const char* id, float value)
 
 int QuorvexEditor::modelIndex() const { return static_cast<int> (raw ("model")); }
 
-bool QuorvexEditor::sectionedSkin() const { return raw ("model") > 0.5f; }
+bool QuorvexEditor::sectionedSkin() const { return quorvex::voiceModel (modelIndex()).hasSections(); }
+
+bool QuorvexEditor::bbFaders() const { return quorvex::voiceModel (modelIndex()).hasBbControls; }
 
 bool QuorvexEditor::sectionCollapsed (int section) const
 {
@@ -78,13 +80,13 @@ bool QuorvexEditor::switchHidden (const SwitchDef& s) const
 const char* QuorvexEditor::faderParamId (int i) const
 {
     const auto& f = kFaders[static_cast<size_t> (i)];
-    return modelIndex() == quorvex::kModelVazarov && f.vazarovParamId != nullptr ? f.vazarovParamId : f.paramId;
+    return bbFaders() && f.vazarovParamId != nullptr ? f.vazarovParamId : f.paramId;
 }
 
 const char* QuorvexEditor::faderLabel (int i) const
 {
     const auto& f = kFaders[static_cast<size_t> (i)];
-    return modelIndex() == quorvex::kModelVazarov && f.vazarovLabel != nullptr ? f.vazarovLabel : f.label;
+    return bbFaders() && f.vazarovLabel != nullptr ? f.vazarovLabel : f.label;
 }
 
 int QuorvexEditor::faderAt (int x, int y) const
@@ -107,11 +109,9 @@ bool QuorvexEditor::faderAlive (int i) const
 {
     const auto& f = kFaders[static_cast<size_t> (i)];
     // The Vazarov's own controls sit on faders of their own and stay live in a collapsed section.
-    if (modelIndex() == quorvex::kModelVazarov && f.vazarovParamId != nullptr)
+    if (bbFaders() && f.vazarovParamId != nullptr)
         return true;
-    if (f.section < 0)
-        return true;
-    if (! hasParam ("model") || raw ("model") <= 0.5f)
+    if (f.section < 0 || ! sectionedSkin())
         return true;
     const char* sectionId = kSections[static_cast<size_t> (f.section)].paramId;
     return hasParam (sectionId) && raw (sectionId) >= 0.5f;

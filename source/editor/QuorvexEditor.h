@@ -88,6 +88,8 @@ private:
     void writeRaw (const char* id, float value);
     int modelIndex() const;
     bool sectionedSkin() const;
+    // The model's `bb_*` controls take the faders that have them.
+    bool bbFaders() const;
     bool sectionCollapsed (int section) const;
     bool switchHidden (const quorvex::layout::SwitchDef&) const;
     // The live fader or visible switch under a point, or -1 (hit zones never overlap).

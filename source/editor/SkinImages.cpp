@@ -1,4 +1,5 @@
 #include "SkinImages.h"
+#include "dsp/VoiceModels.h"
 
 #include <BinaryData.h>
 
@@ -63,12 +64,16 @@ const juce::Image& ScaledImage::get (const juce::Image& image, float newScale)
 
 ModelSkin skinForModel (const SkinImages& s, int m)
 {
-    if (m <= 0)
-        return { &s.base202, &s.active202, &s.knobs202, &s.capstop, { 32, 160, 10, 19 },
-                 &s.caps,    nullptr,      nullptr,     66,         588 };
-    if (m == 1)
-        return { &s.bbskin, &s.bbstates, &s.bbknob, &s.bbctrl, { 32, 218, 10, 19 },
-                 &s.bbctrl, &s.bbopen,   &s.bbopen, 0,         589 };
+    switch (voiceModel (m).skin)
+    {
+        case Skin::mc202:
+            return { &s.base202, &s.active202, &s.knobs202, &s.capstop, { 32, 160, 10, 19 },
+                     &s.caps,    nullptr,      nullptr,     66,         588 };
+        case Skin::vazarov:
+            return { &s.bbskin, &s.bbstates, &s.bbknob, &s.bbctrl, { 32, 218, 10, 19 },
+                     &s.bbctrl, &s.bbopen,   &s.bbopen, 0,         589 };
+        case Skin::tb303: break;
+    }
     return { &s.base303,   &s.active303, &s.knobs303,   &s.active303, { 32, 218, 10, 19 },
              &s.active303, &s.active303, &s.overlay303, 33,           588 };
 }

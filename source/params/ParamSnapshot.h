@@ -25,7 +25,7 @@ struct ParamSnapshot
     int modelIndex() const noexcept
     {
         const int m = static_cast<int> (model);
-        return m < 0 ? 0 : (m > 2 ? 2 : m);
+        return m < 0 ? 0 : (m >= kNumModels ? kNumModels - 1 : m);
     }
     static bool isOn (float v) noexcept { return v > 0.5f; }
 };

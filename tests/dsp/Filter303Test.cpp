@@ -4,7 +4,7 @@
 #include <complex>
 #include <limits>
 
-#include "Filter303.h"
+#include "FilterBank.h"
 #include "OneVoiceFilter.h"
 
 using namespace quorvex;
@@ -20,8 +20,36 @@ Filter303Settings settings (int model, float vcfRes, double fs = kFs)
     ParamSnapshot p;
     p.model = static_cast<float> (model);
     p.vcf_res = vcfRes;
-    return makeFilter303Settings (p, fs);
+    return makeFilterSettings (voiceModel (model).filter, p, fs).threePole;
 }
+
+// The three-pole lanes, each call stepped by the filter type of the voicing
+// the settings were made for, as the model's filter steps them.
+template <int N>
+struct Filter303Lanes : ThreePoleLanes<N>
+{
+    template <class Call>
+    decltype (auto) inVoicing (const Filter303Settings& s, Call&& call) noexcept
+    {
+        if (s.voicing == VoicingVazarov::id)
+            return call (ThreePoleFilter<N, VoicingVazarov> { *this });
+        return call (ThreePoleFilter<N, Voicing303> { *this });
+    }
+    void process (const double* x, const double* cutoff, const double* accentLevel, const double* live, double* out,
+                  int n, const Filter303Settings& s, Retune retune) noexcept
+    {
+        inVoicing (s, [&] (auto f) { f.process (x, cutoff, accentLevel, live, out, n, s, retune); });
+    }
+    double processOne (int i, double x, double cutoff, double accentLevel, const Filter303Settings& s,
+                       Retune retune) noexcept
+    {
+        return inVoicing (s, [&] (auto f) { return f.processOne (i, x, cutoff, accentLevel, s, retune); });
+    }
+    void updateResonance (int i, double accentLevel, const Filter303Settings& s) noexcept
+    {
+        inVoicing (s, [&] (auto f) { f.updateResonance (i, accentLevel, s); });
+    }
+};
 
 double prewarp (double hz) { return std::tan (kPi * hz / kFs); }
 
@@ -138,7 +166,7 @@ void expectRetuningWhenMovedMatchesAlways (const Filter303Settings& before, cons
 TEST (Filter303Settings, PerModelConstants)
 {
     const auto tb = settings (kModel303, 5.0f);
-    EXPECT_FALSE (tb.vazarov);
+    EXPECT_EQ (tb.voicing, Voicing303::id);
     EXPECT_EQ (tb.accentToRes, 2.0);
     EXPECT_NEAR (tb.accentCutoff, 0.425, 1e-12);
     EXPECT_NEAR (tb.resFreqRatio, std::pow (2.0, 1.1), 1e-12);
@@ -148,7 +176,7 @@ TEST (Filter303Settings, PerModelConstants)
     EXPECT_NEAR (tb.top, 21600.0, 1e-9);
 
     const auto vz = settings (kModelVazarov, 5.0f);
-    EXPECT_TRUE (vz.vazarov);
+    EXPECT_EQ (vz.voicing, VoicingVazarov::id);
     EXPECT_EQ (vz.accentToRes, 0.0);
     EXPECT_NEAR (vz.R, 1.0 / 12.0, 1e-12); // Q = 6
     EXPECT_EQ (vz.mult1, 1.0);

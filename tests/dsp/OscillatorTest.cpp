@@ -41,8 +41,10 @@ OscillatorSettings settingsFor (const Mix& m)
 
 // One sample of the settings' model from the oscillator's pieces, in the
 // order the voice engine runs them.
-float oscillatorSample (OscPhases& ph, const OscillatorSettings& s, double freq, double pulseWidth, double vibrato)
+float oscillatorSample (OscPhases& ph, int model, const OscillatorSettings& s, double freq, double pulseWidth,
+                        double vibrato)
 {
+    const quorvex::VoiceModel& m = quorvex::voiceModel (model);
     const double t = ph.phase;
     const double dt = quorvex::phaseIncrement (freq, vibrato, 1.0 / kRate);
     const double invDt = 1.0 / dt;
@@ -51,21 +53,22 @@ float oscillatorSample (OscPhases& ph, const OscillatorSettings& s, double freq,
     double sum = saw * s.sawLevel;
     if (s.pulseLevel != 0.0)
     {
-        const double pulse = s.model == quorvex::kModel303
-            ? quorvex::pulseWave<quorvex::kModel303> (t, pulseWidth, rise, saw, dt, invDt, s)
-            : s.model == quorvex::kModelVazarov
-            ? quorvex::pulseWave<quorvex::kModelVazarov> (t, pulseWidth, rise, saw, dt, invDt, s)
-            : quorvex::pulseWave<quorvex::kModel202> (t, pulseWidth, rise, saw, dt, invDt, s);
+        using quorvex::PulseShape;
+        const double pulse = m.pulse == PulseShape::shaped303
+            ? quorvex::pulseWave<PulseShape::shaped303> (t, pulseWidth, rise, saw, dt, invDt, s)
+            : m.pulse == PulseShape::plain
+            ? quorvex::pulseWave<PulseShape::plain> (t, pulseWidth, rise, saw, dt, invDt, s)
+            : quorvex::pulseWave<PulseShape::inverted> (t, pulseWidth, rise, saw, dt, invDt, s);
         sum += pulse * s.pulseLevel;
     }
     auto mix = static_cast<float> (sum);
-    if (s.model == quorvex::kModelVazarov)
+    if (m.hasBbControls)
     {
         mix = static_cast<float> (static_cast<double> (mix) + quorvex::triangleWave (t) * s.triLevel);
         if (s.driveOn)
             mix = quorvex::driveOscillator (mix, s);
     }
-    else if (s.subLevel != 0.0)
+    else if (m.hasSub && s.subLevel != 0.0)
     {
         mix =
             static_cast<float> (static_cast<double> (mix) + quorvex::subWave (ph.subPhase, dt, invDt, s) * s.subLevel);
@@ -81,7 +84,7 @@ std::vector<float> render (const Mix& m, double freq, int samples, double pulseW
     OscPhases ph;
     std::vector<float> out (static_cast<size_t> (samples));
     for (auto& x : out)
-        x = oscillatorSample (ph, s, freq, pulseWidth, vibrato);
+        x = oscillatorSample (ph, m.model, s, freq, pulseWidth, vibrato);
     return out;
 }
 
@@ -216,7 +219,7 @@ TEST (Oscillator, RendersCurrentPhaseThenAdvances)
     OscPhases ph;
     ph.phase = 0.3;
     ph.subPhase = 0.1; // below the 0.497 width, away from the edges: sub = +1
-    const float first = oscillatorSample (ph, s, 480.0, 0.5, 1.0);
+    const float first = oscillatorSample (ph, quorvex::kModel202, s, 480.0, 0.5, 1.0);
     EXPECT_EQ (first, 1.0f);
     EXPECT_NEAR (ph.phase, 0.31, 1e-12);
     EXPECT_NEAR (ph.subPhase, 0.1025, 1e-12);
@@ -224,7 +227,7 @@ TEST (Oscillator, RendersCurrentPhaseThenAdvances)
     // Wraps stay in [0, 1).
     ph.phase = 0.995;
     ph.subPhase = 0.999;
-    oscillatorSample (ph, s, 480.0, 0.5, 1.0);
+    oscillatorSample (ph, quorvex::kModel202, s, 480.0, 0.5, 1.0);
     EXPECT_NEAR (ph.phase, 0.005, 1e-12);
     EXPECT_NEAR (ph.subPhase, 0.0015, 1e-12);
 }

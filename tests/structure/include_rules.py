@@ -14,7 +14,7 @@ import os
 import re
 import sys
 
-EDITOR_FORBIDDEN = {"dsp/Voice.h", "dsp/Filter202.h", "dsp/Filter303.h"}
+EDITOR_FORBIDDEN = {"dsp/Voice.h", "dsp/FilterBank.h", "dsp/Filter202.h", "dsp/Filter303.h"}
 # Layer: the folders its files may reach.
 LAYERS = {"params": {"params"}, "dsp": {"dsp", "params"}, "sequencer": {"sequencer", "params"}}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
