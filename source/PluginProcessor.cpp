@@ -418,7 +418,7 @@ float QuorvexProcessor::getControlValue (int param) const noexcept
 
 double QuorvexProcessor::getPitchBendRatio() const noexcept { return engine->pitchBendRatio(); }
 
-const quorvex::Voice& QuorvexProcessor::getVoice (int index) const noexcept { return engine->voice (index); }
+quorvex::VoiceView QuorvexProcessor::getVoice (int index) const noexcept { return engine->voice (index); }
 
 //==============================================================================
 

@@ -23,7 +23,7 @@
 namespace quorvex
 {
 class VoiceEngine;
-struct Voice;
+struct VoiceView;
 } // namespace quorvex
 
 // The synthesizer as the framework sees it: parameters, MIDI into events, the
@@ -118,7 +118,7 @@ public:
     quorvex::SeqBanks::Image readPatterns() const;
 
     // RT: a voice as the audio thread left it, for tests that look inside.
-    const quorvex::Voice& getVoice (int index) const noexcept;
+    quorvex::VoiceView getVoice (int index) const noexcept;
     // RT: the pitch bend's frequency factor now.
     double getPitchBendRatio() const noexcept;
     // The raw value the audio thread reads for a parameter (a host index):

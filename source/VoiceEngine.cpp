@@ -34,7 +34,7 @@ void VoiceEngine::prepare (double newSampleRate) noexcept
     sampleRate = newSampleRate;
     for (int v = 0; v < kNumVoices; ++v)
     {
-        voices[static_cast<size_t> (v)].prepare();
+        voices.prepare (v);
         filters.clear (v);
     }
     bend.prepare (newSampleRate);
@@ -60,26 +60,28 @@ void VoiceEngine::startBlock (const EffectiveControls& controls, double bpm, boo
 
     if (playback.stopped (running))
         for (int v = 0; v < kNumVoices; ++v)
-            if (voices[static_cast<size_t> (v)].active)
+            if (voices.isHeld (v))
                 releaseVoice (v);
 
     if (! poly)
         for (int v = 1; v < kNumVoices; ++v)
-            if (voices[static_cast<size_t> (v)].active)
+            if (voices.isHeld (v))
                 releaseVoice (v);
 
-    for (size_t v = 0; v < voices.size(); ++v)
-        if (! voices[v].active && voices[v].ampEnv.isIdle() && voiceNote[v].load (std::memory_order_relaxed) >= 0)
-            voiceNote[v].exchange (-1);
+    for (int v = 0; v < kNumVoices; ++v)
+    {
+        auto& published = voiceNote[static_cast<size_t> (v)];
+        if (! voices.isHeld (v) && voices.envelopeIdle (v) && published.load (std::memory_order_relaxed) >= 0)
+            published.exchange (-1);
+    }
 
     voicesToRender = 0;
     for (int v = 0; v < kNumVoices; ++v)
     {
-        auto& voice = voices[static_cast<size_t> (v)];
-        voice.setUpForBlock();
+        voices.setUpForBlock (v);
         // Filter states that ran away reset their section.
         filters.sanitize (v);
-        if (voice.isSounding())
+        if (voices.sounds (v))
             voicesToRender = v + 1;
     }
     takeControls (controls, bpm);
@@ -113,7 +115,7 @@ void VoiceEngine::allNotesOff() noexcept
 {
     if (! sequencerRunning)
         for (int v = 0; v < kNumVoices; ++v)
-            if (voices[static_cast<size_t> (v)].active)
+            if (voices.isHeld (v))
                 releaseVoice (v);
     playback.releaseKeys();
 }
@@ -124,9 +126,9 @@ void VoiceEngine::allSoundOff() noexcept
     playback.closeGate();
     for (int v = 0; v < kNumVoices; ++v)
     {
-        if (voices[static_cast<size_t> (v)].active)
+        if (voices.isHeld (v))
             releaseVoice (v); // a running pattern's note too
-        voices[static_cast<size_t> (v)].silence();
+        voices.silence (v);
         filters.clearAll (v);
     }
     voicesToRender = 0;
@@ -155,7 +157,7 @@ void VoiceEngine::handleEvent (const Ev& e, const SeqBanks& banks) noexcept
                 if (poly)
                 {
                     for (int v = 0; v < kNumVoices; ++v)
-                        if (voices[static_cast<size_t> (v)].active && voices[static_cast<size_t> (v)].note == e.value)
+                        if (voice (v).active() && voice (v).note() == e.value)
                             releaseVoice (v);
                 }
                 else if (e.value == playback.heldKey())
@@ -178,7 +180,7 @@ void VoiceEngine::handleSequencerStep (int step, const SeqBanks& banks) noexcept
     const auto action = playback.playStep (banks, step, lengthNow);
     if (action.plays)
         noteOn (0, action.note, action.slide, action.accent);
-    else if (voices[0].active)
+    else if (voices.isHeld (0))
         releaseVoice (0);
 }
 
@@ -186,17 +188,16 @@ int VoiceEngine::chooseVoiceForPolyNote (int note) const noexcept
 {
     for (int v = 0; v < kNumVoices; ++v)
     {
-        const auto& voice = voices[static_cast<size_t> (v)];
-        if (voice.active && voice.note == note)
+        if (voice (v).active() && voice (v).note() == note)
             return v;
     }
     for (int v = 0; v < kNumVoices; ++v)
-        if (voices[static_cast<size_t> (v)].isFree())
+        if (voice (v).isFree())
             return v;
 
     int oldest = 0;
     for (int v = 1; v < kNumVoices; ++v)
-        if (voices[static_cast<size_t> (v)].age < voices[static_cast<size_t> (oldest)].age)
+        if (voice (v).age() < voice (oldest).age())
             oldest = v;
     return oldest;
 }
@@ -209,14 +210,14 @@ void VoiceEngine::noteOn (int voiceIndex, int note, bool slide, bool accent) noe
     start.slideTime = slideTime;
     start.sampleRate = sampleRate;
 
-    voices[static_cast<size_t> (voiceIndex)].start (note, ++noteCounter, slide, accent, start);
+    voices.start (voiceIndex, note, ++noteCounter, slide, accent, start);
     voicesToRender = std::max (voicesToRender, voiceIndex + 1);
     voiceNote[static_cast<size_t> (voiceIndex)].exchange (note);
 }
 
 void VoiceEngine::releaseVoice (int voiceIndex) noexcept
 {
-    voices[static_cast<size_t> (voiceIndex)].release();
+    voices.release (voiceIndex);
     voiceNote[static_cast<size_t> (voiceIndex)].exchange (-1);
 }
 } // namespace quorvex

@@ -96,7 +96,7 @@ public:
     // A block without samples: its events still happen, so no key hangs.
     void handleEvents (const BlockEvents& events, const SeqBanks& banks) noexcept;
 
-    const Voice& voice (int index) const noexcept { return voices[static_cast<size_t> (index)]; }
+    VoiceView voice (int index) const noexcept { return { &voices, index }; }
 
 private:
     // Samples [start, end) of the block, without events, for the block's
@@ -114,10 +114,8 @@ private:
 
     VoiceNotes& voiceNote;
     LateReads late;
-    std::array<Voice, kNumVoices> voices;
-    // The voices while a run of samples renders, and their filters: one
-    // lane per voice, stepped side by side.
-    VoiceLanes<kVoiceLanes> lanes;
+    // The voices and their filters: one lane per voice, stepped side by side.
+    VoiceLanes<kVoiceLanes> voices;
     FilterBank<kVoiceLanes> filters;
     SequencerPlayback playback;
     SharedModulation modulation;

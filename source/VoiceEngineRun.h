@@ -13,13 +13,15 @@ void VoiceEngine::renderRun (int start, int end, bool gritHeard, float* left, fl
 {
     if (voicesToRender > 1)
     {
-        renderLanes<model> (lanes, start, end, gritHeard, left, right);
+        renderLanes<model> (voices, start, end, gritHeard, left, right);
         return;
     }
-    // One voice (mono): its lane as a local of its own, which the compiler
-    // keeps in registers from stage to stage.
+    // One voice (mono): its lane copied into a local of its own, which the
+    // compiler keeps in registers from stage to stage.
     VoiceLanes<1> one;
+    one.copyLane (0, voices, 0);
     renderLanes<model> (one, start, end, gritHeard, left, right);
+    voices.copyLane (0, one, 0);
 }
 
 template <int model, int N>
@@ -33,16 +35,10 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
     constexpr const VoiceModel& m = kVoiceModels[model];
     auto&& filter = filters.template of<m.filter>();
     const auto& filterSettings = quorvex::filterSettings<m.filter> (s.filter);
+    // Lanes from voicesInRun on hold voices that do not sound (or none):
+    // they keep their state and give 0.
     const int voicesInRun = std::min (voicesToRender, N);
-    for (int n = 0; n < N; ++n)
-    {
-        if (n < voicesInRun)
-            run.load (n, voices[static_cast<size_t> (n)], s.env);
-        else
-            run.leaveSilent (n);
-    }
-
-    run.startRun();
+    run.startRun (s.env);
 
     // The block's settings pick the stages; all lanes run side by side,
     // stage by stage.
@@ -127,9 +123,9 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
                 eachLane ([&] (int n) { run.addSub (n, s); });
             eachLane ([&] (int n) { run.advancePhases (n, s); });
             eachLane ([&] (int n) { run.stepEnvelopes (n); });
-            if (anyLane (run.stageEnds))
+            if (run.stageEnds.any())
                 for (int n = 0; n < voicesInRun; ++n)
-                    if (run.stageEnds[n] != 0.0)
+                    if (run.stageEnds[n])
                         run.endStages (n, s);
 
             // Key follow, resonance and the stepper are scalar steps, for
@@ -138,7 +134,7 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
             {
                 for (int n = 0; n < voicesInRun; ++n)
                 {
-                    if (run.live[n] != 0.0)
+                    if (run.live[n])
                     {
                         run.findKeyFactor (n, s.cutoff);
                         findResonance (n);
@@ -148,9 +144,9 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
             if (s.cutoff.stepperOn)
             {
                 eachLane ([&] (int n) { run.countHold (n, s.cutoff); });
-                if (anyLane (run.requantise))
+                if (run.requantise.any())
                     for (int n = 0; n < voicesInRun; ++n)
-                        if (run.requantise[n] != 0.0)
+                        if (run.requantise[n])
                             run.requantiseCutoff (n, s.cutoff, cutoffSmoothed);
             }
             else
@@ -162,7 +158,7 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
                 run.filtered[0] =
                     filter.processOne (0, run.mix[0], run.cutoff[0], run.accentLevel[0], filterSettings, retune);
             else
-                filter.process (run.mix, run.cutoff, run.accentLevel, run.live, run.filtered, N, filterSettings,
+                filter.process (run.mix, run.cutoff, run.accentLevel, run.live.mark, run.filtered, N, filterSettings,
                                 retune);
 
             if (distortion)
@@ -176,11 +172,11 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
             }
 
             // A voice the VCA found non-finite clears its filter lane.
-            if (anyLane (run.nonFinite))
+            if (run.nonFinite.any())
             {
                 for (int n = 0; n < voicesInRun; ++n)
                 {
-                    if (run.nonFinite[n] != 0.0)
+                    if (run.nonFinite[n])
                         filters.clear (n);
                 }
             }
@@ -199,7 +195,6 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
             right[i] = y;
     }
 
-    for (int n = 0; n < voicesInRun; ++n)
-        run.store (n, voices[static_cast<size_t> (n)], s.cutoff);
+    run.endRun (s.cutoff);
 }
 } // namespace quorvex

@@ -49,32 +49,20 @@ inline CutoffSettings makeCutoffSettings (const ParamSnapshot& p, double sampleR
     return s;
 }
 
-// (glideFreq / 65.41)^keyFollow for one voice, recomputed only when the
-// glide or the key-follow control moves.
-struct KeyFollow
+// (glideFreq / 65.41)^keyFollow: the key follow of a voice's glide. The
+// voices' lanes keep it and recompute it only when the glide or the control
+// moves (VoiceLanes::findKeyFactor).
+inline double keyFollowFactor (double glideFreq, double keyFollow) noexcept
 {
-    double freq = std::nan ("");
-    double exponent = std::nan ("");
-    double factor = 1.0;
-
-    double operator() (double glideFreq, double keyFollow) noexcept
-    {
-        if (glideFreq != freq || keyFollow != exponent)
-        {
-            freq = glideFreq;
-            exponent = keyFollow;
-            factor = std::pow (glideFreq / kKeyFollowRefHz, keyFollow);
-        }
-        return factor;
-    }
-};
+    return std::pow (glideFreq / kKeyFollowRefHz, keyFollow);
+}
 
 // Per voice and sample, after the modulation envelope has stepped.
 //   cutoffSmoothed  processor's smoothed base cutoff (Hz)
 //   lfo             faded LFO value L in [-1, 1]
 //   modEnv          modulation-envelope level E
 //   accentLevel     smoothed accent A
-//   keyFactor       KeyFollow of the voice's glideFreq (without vibrato)
+//   keyFactor       keyFollowFactor of the voice's glideFreq (without vibrato)
 inline double voiceCutoff (const CutoffSettings& s, double cutoffSmoothed, double lfo, double modEnv,
                            double accentLevel, double keyFactor) noexcept
 {
@@ -87,33 +75,25 @@ inline double voiceCutoff (const CutoffSettings& s, double cutoffSmoothed, doubl
 }
 
 // "Vazarov" cutoff stepper: quantises the cutoff to 1/stepsPerOctave octave
-// and holds it for stepHoldSamples. One per voice, on every sample the voice
-// sounds; off, it forgets what it held. The voices' lanes count the hold
-// themselves and call it on the samples it re-quantises (VoiceLanes.h).
-struct CutoffStepper
+// and holds it for stepHoldSamples. A voice holds a cutoff (0: nothing) and
+// counts the samples it sounded since it took it; a stepper that is off
+// forgets what it held. The voices' lanes keep both (VoiceLanes::countHold,
+// requantiseCutoff); these are the rules.
+
+// Whether a voice whose count has just moved on to `counted` takes a new
+// cutoff on this sample: its hold ran out, or it holds nothing. A number (1
+// or 0), so that the lanes' loop stays selections.
+inline double stepperDue (double counted, double heldCutoff, const CutoffSettings& s) noexcept
 {
-    double heldCutoff = 0.0; // 0 = nothing held
-    int stepCounter = 0;     // samples since the last re-quantisation
+    const double holding = counted < s.stepHoldSamples ? heldCutoff : 0.0;
+    return holding > 0.0 ? 0.0 : 1.0;
+}
 
-    // cutoff gives this sample's cutoff; it is asked only when the stepper
-    // is off or re-quantises, so a held cutoff costs no modulation maths.
-    template <class CutoffOfThisSample>
-    double process (const CutoffOfThisSample& cutoff, const CutoffSettings& s) noexcept
-    {
-        if (! s.stepperOn)
-        {
-            heldCutoff = 0.0;
-            return cutoff();
-        }
-
-        ++stepCounter;
-        if (stepCounter < s.stepHoldSamples && heldCutoff > 0.0)
-            return heldCutoff;
-
-        const double q = std::log2 (cutoff()) * s.stepsPerOctave;
-        heldCutoff = std::pow (2.0, std::round (q) / s.stepsPerOctave); // round: halves away from zero
-        stepCounter = 0;
-        return heldCutoff;
-    }
-};
+// The cutoff the stepper takes: on the 1/stepsPerOctave grid, halves rounded
+// away from zero.
+inline double quantisedCutoff (double cutoff, const CutoffSettings& s) noexcept
+{
+    const double q = std::log2 (cutoff) * s.stepsPerOctave;
+    return std::pow (2.0, std::round (q) / s.stepsPerOctave);
+}
 } // namespace quorvex

@@ -168,25 +168,6 @@ inline double stepEnvelope (State& state, double& value, const EnvCoefs& c) noex
     return value;
 }
 
-// Where an envelope is: its stage and level. A voice keeps these; the
-// coefficients are the block's, the same for every voice.
-struct EnvStage
-{
-    static constexpr std::int32_t kIdle = kEnvIdle;
-    static constexpr std::int32_t kAttack = kEnvAttack;
-    static constexpr std::int32_t kDecay = kEnvDecay;
-    static constexpr std::int32_t kSustain = kEnvSustain;
-    static constexpr std::int32_t kRelease = kEnvRelease;
-
-    std::int32_t state = kIdle;
-    double value = 0.0;
-
-    // Keeps the level: a retrigger rises from wherever the envelope is.
-    void trigger() noexcept { state = kAttack; }
-    void release() noexcept { state = kRelease; }
-    bool isIdle() const noexcept { return state == kIdle; }
-};
-
 // Both envelopes of a voice for one block. Identical for every voice, so it
 // is built once per block and every voice's lane reads it.
 struct EnvSettings

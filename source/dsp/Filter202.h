@@ -48,9 +48,9 @@ struct Filter202Lanes
     double G[N] {};
     double k[N] {};
     double comp[N];
-    // 1 where the sample just stepped gave a non-finite output: the ladder
-    // is cleared after the lanes' loop.
-    double broke[N] {};
+    // Where the sample just stepped gave a non-finite output: the ladder is
+    // cleared after the lanes' loop.
+    LaneMask<N> broke;
     double resonanceOfK[N]; // the r that k and comp were computed for
 
     Filter202Lanes() noexcept
@@ -86,9 +86,9 @@ struct Filter202Lanes
             step (i, x[i], cutoff[i], live[i], out[i], settings);
         // A ladder whose output was not finite starts again from silence.
         // Rare: one test for all lanes.
-        if (anyLane (broke))
+        if (broke.any())
             for (int i = 0; i < n; ++i)
-                if (broke[i] != 0.0)
+                if (broke[i])
                     clear (i);
     }
 
@@ -98,7 +98,7 @@ struct Filter202Lanes
     {
         double out = 0.0;
         step (i, x, cutoff, 1.0, out, s);
-        if (broke[i] != 0.0)
+        if (broke[i])
             clear (i);
         return out;
     }
@@ -160,10 +160,10 @@ struct Filter202Lanes
         // (after the lanes' loop, so that the next sample's states do not
         // wait for this check).
         const bool bad = ! isFiniteValue (y);
-        for (int stage = 0; stage < 4; ++stage)
-            ladder[stage][i] = live ? next[stage] : states[stage];
+        commit<N> (live, i,
+                   { { ladder[0], next[0] }, { ladder[1], next[1] }, { ladder[2], next[2] }, { ladder[3], next[3] } });
         const double mark = bad ? 1.0 : 0.0;
-        broke[i] = live ? mark : 0.0;
+        broke.mark[i] = live ? mark : 0.0;
         G[i] = gain;
         out = live && ! bad ? y : 0.0;
     }

@@ -122,9 +122,9 @@ struct ThreePoleLanes
     Filter303Settings tunedSettings;
     int tunedFirst = 0, tunedEnd = 0; // the lanes tuned with tunedSettings
 
-    // 1 where the sample just stepped found a section's output not finite:
+    // Where the sample just stepped found a section's output not finite:
     // clearBrokenSections then clears that section of the lane.
-    double lowpassBroke[N] {}, peakBroke[N] {};
+    LaneMask<N> lowpassBroke, peakBroke;
 
     // Values that follow from the resonance alone, kept until it or the
     // voicing moves.
@@ -181,7 +181,7 @@ struct ThreePoleLanes
         }
         double out = 0.0;
         step<Voicing> (i, x, 1.0, out, s);
-        if (lowpassBroke[i] + peakBroke[i] != 0.0)
+        if (lowpassBroke[i] || peakBroke[i])
             clearBrokenSections (i, i + 1);
         return out;
     }
@@ -332,17 +332,18 @@ struct ThreePoleLanes
         // The states move on whatever the outputs were; a broken section is
         // cleared after the lanes' loop (clearBrokenSections), so that the
         // next sample's states do not wait for this sample's checks.
-        tri3[0][i] = live ? t0 : tri3[0][i];
-        tri3[1][i] = live ? t1 : tri3[1][i];
-        tri3[2][i] = live ? t2 : tri3[2][i];
-        svf[0][i] = live ? 2.0 * bp - ic1 : ic1;
-        svf[1][i] = live ? 2.0 * lps - ic2 : ic2;
-        lowState[i] = live ? low + vl : lowState[i];
-        hp55[i] = live ? hpState : hp55[i];
+        commit<N> (live, i,
+                   { { tri3[0], t0 },
+                     { tri3[1], t1 },
+                     { tri3[2], t2 },
+                     { svf[0], 2.0 * bp - ic1 },
+                     { svf[1], 2.0 * lps - ic2 },
+                     { lowState, low + vl },
+                     { hp55, hpState } });
         const double lowpassMark = lowpassBad ? 1.0 : 0.0;
         const double peakMark = peakBad ? 1.0 : 0.0;
-        lowpassBroke[i] = live ? lowpassMark : 0.0;
-        peakBroke[i] = live ? peakMark : 0.0;
+        lowpassBroke.mark[i] = live ? lowpassMark : 0.0;
+        peakBroke.mark[i] = live ? peakMark : 0.0;
 
         // Restore half of the bass loss (in dB).
         out = live ? makeUpGain[i] * y : 0.0;
@@ -352,13 +353,13 @@ struct ThreePoleLanes
     // from silence, in lanes [first, end). Rare: one test for all lanes.
     void clearBrokenSections (int first, int end) noexcept
     {
-        if (! anyLane (lowpassBroke) && ! anyLane (peakBroke))
+        if (! lowpassBroke.any() && ! peakBroke.any())
             return;
         for (int i = first; i < end; ++i)
         {
-            if (lowpassBroke[i] != 0.0)
+            if (lowpassBroke[i])
                 clearLowpass (i);
-            if (peakBroke[i] != 0.0)
+            if (peakBroke[i])
                 clearPeak (i);
         }
     }

@@ -7,6 +7,7 @@
 // engine's sample loop is compiled per instruction set, so these loops use
 // SSE2, AVX2 or AVX-512 lanes as the processor allows.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -34,6 +35,41 @@ inline bool anyLane (const double (&marks)[N]) noexcept
         any |= bits;
     }
     return any != 0;
+}
+
+// A mark per lane (the voice sounds, a section broke, a stage ends): 1 or
+// 0, as wide as the lanes' numbers, so that the vectoriser keeps the marks
+// in the same registers as the values they select. The lanes' loops write
+// `mark` as a selection of 1 or 0 next to the values it is found from: in
+// that shape the vectoriser keeps it in vector registers (a helper taking
+// the condition as an argument costs several instructions a sample).
+template <int N>
+struct LaneMask
+{
+    double mark[N] {};
+
+    bool operator[] (int i) const noexcept { return mark[i] != 0.0; }
+    void clear (int i) noexcept { mark[i] = 0.0; }
+    // Any lane marked: one test for all lanes.
+    bool any() const noexcept { return anyLane (mark); }
+};
+
+// One number of a lane's state and its value after this sample.
+template <int N>
+struct LaneUpdate
+{
+    double (&lane)[N];
+    double next;
+};
+
+// A lane's state update, committed at once: each number takes its next
+// value where `on` (the voice sounds), and keeps its own elsewhere.
+template <int N, std::size_t K>
+inline void commit (bool on, int i, const LaneUpdate<N> (&updates)[K]) noexcept
+{
+#pragma GCC unroll 16 // straight-line code, so that the loop over the lanes vectorises
+    for (const auto& u : updates)
+        u.lane[i] = on ? u.next : u.lane[i];
 }
 
 // How the "TB-303" and "Vazarov" filter finds its lanes' coefficients on a

@@ -84,14 +84,6 @@ inline OscillatorSettings makeOscillatorSettings (const ParamSnapshot& p, double
     return s;
 }
 
-// Phase accumulators of one voice. They are never reset, so notes start from
-// the running phase.
-struct OscPhases
-{
-    double phase = 0.0;
-    double subPhase = 0.0;
-};
-
 // The oscillators, piece by piece. Per sample and voice, in this order:
 // the main phase's increment and its edge correction (polyBLEP at the
 // current phase) give the saw; the pulse is added while heard; the sum is

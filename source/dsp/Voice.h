@@ -10,9 +10,6 @@
 #include "SectionSwitches.h"
 #include "Vca.h"
 
-#include <cmath>
-#include <cstdint>
-
 namespace quorvex
 {
 // Everything a voice needs from the block's controls, derived once per block
@@ -51,6 +48,9 @@ inline VoiceBlockSettings makeVoiceBlockSettings (const EffectiveControls& c, do
     return s;
 }
 
+// Where an unplayed voice's pitch sits: C2.
+inline constexpr double kRestingFreq = 65.41;
+
 // The controls a note reads when it starts.
 struct NoteStartControls
 {
@@ -60,100 +60,4 @@ struct NoteStartControls
     double sampleRate = 48000.0;
 };
 
-// One voice's state between runs of samples (a run renders it in a lane,
-// VoiceLanes.h) and its note logic. Touched only by the audio thread.
-struct Voice
-{
-    static constexpr double kRestingFreq = 65.41; // C2, where an unplayed voice sits
-
-    double timeSinceOn = 1e9; // seconds since the last retrigger; drives the LFO delay
-    OscPhases osc;
-    CutoffStepper stepper;
-    KeyFollow keyFollow;
-    EnvStage ampEnv; // the coefficients are the block's, in VoiceBlockSettings
-    EnvStage modEnv;
-    double glideFreq = kRestingFreq;
-    double targetFreq = kRestingFreq;
-    double glideCoef = 1.0; // per sample; 1 jumps
-    double vcaGain = 0.0;
-    double accentLevel = 0.0;
-    float accentTarget = 0.0f;
-    int32_t note = -1;
-    bool active = false; // key down or step gate open
-    int64_t age = 0;     // note counter at the last note-on
-
-    void prepare() noexcept
-    {
-        glideFreq = kRestingFreq;
-        targetFreq = kRestingFreq;
-        active = false;
-        note = -1;
-    }
-
-    // A note starts. A held voice glides to it on a slide or with portamento
-    // on; a slide into a held voice keeps its envelopes running (legato).
-    // age orders the voices for stealing.
-    void start (int newNote, int64_t newAge, bool slide, bool accent, const NoteStartControls& c) noexcept
-    {
-        note = newNote;
-        targetFreq = notePitchHz (newNote);
-        age = newAge;
-
-        if (active && (slide || c.porta > 0.05f))
-        {
-            glideCoef = glideCoefficient (slide ? c.slideTime : portamentoTime (c.porta), c.sampleRate);
-        }
-        else
-        {
-            glideFreq = targetFreq;
-            glideCoef = 1.0;
-        }
-
-        accentTarget = accent ? c.accentAmount / 10.0f : 0.0f;
-
-        if (! slide || ! active)
-        {
-            ampEnv.trigger();
-            modEnv.trigger();
-            timeSinceOn = 0.0;
-        }
-        active = true;
-    }
-
-    // The key or gate lets go; the envelopes run their release.
-    void release() noexcept
-    {
-        active = false;
-        ampEnv.release();
-        modEnv.release();
-    }
-
-    // Silent at once (all sound off): idle envelopes, no gain, no glide or
-    // accent left; the oscillators' phases run on from where they are.
-    void silence() noexcept
-    {
-        active = false;
-        ampEnv = EnvStage {};
-        modEnv = EnvStage {};
-        vcaGain = 0.0;
-        accentLevel = 0.0;
-        accentTarget = 0.0f;
-        glideFreq = targetFreq;
-        stepper = CutoffStepper {};
-    }
-
-    // A voice that can be taken without cutting anything audible.
-    bool isFree() const noexcept { return ! active && ampEnv.isIdle() && vcaGain < kAudibleGain; }
-
-    // Rendered while held, while its envelope runs, or while its gain fades.
-    bool isSounding() const noexcept { return active || ! ampEnv.isIdle() || vcaGain >= kAudibleGain; }
-
-    // Once per block, before any sample: a glide that went non-finite or out
-    // of the audible range restarts at the note.
-    void setUpForBlock() noexcept
-    {
-        if (! std::isfinite (glideFreq) || glideFreq < 8.0 || glideFreq > 8000.0)
-            glideFreq = targetFreq;
-    }
-};
 } // namespace quorvex

@@ -3,6 +3,10 @@
 #include "Lanes.h"
 #include "Voice.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 namespace quorvex
 {
 // One envelope of every lane: stage, level and the rule of the stage.
@@ -41,129 +45,202 @@ struct EnvelopeLanes
     }
 };
 
-// The per-sample state of up to N voices as lanes (structure of arrays),
-// copied in from the voices before a run of samples without events and back
-// after it. Each step is written for one lane with selections only, so a
-// loop over the lanes becomes vector code; one voice (mono) runs its lane
+// Every number a voice carries from one run of samples to the next, with
+// the value it starts with, declared once: the lanes hold each as one number
+// per voice, and a run of one voice copies its lane into lanes of its own
+// and back (copyLane). The envelopes' stages and levels are in
+// EnvelopeLanes; a note's key and age, which no sample reads, beside these.
+#define QUORVEX_VOICE_STATE(X)                                                                                  \
+ X (glideFreq, kRestingFreq)                                                                                    \
+ X (targetFreq, kRestingFreq)                                                                                   \
+ X (glideCoef, 1.0) /* per sample; 1 jumps */                                                                   \
+ X (accentLevel, 0.0)                                                                                           \
+ X (accentTarget, 0.0) /* a float's value */                                                                    \
+ X (timeSinceOn, 1e9)  /* seconds since the last retrigger (LFO delay) */                                       \
+ X (phase, 0.0)        /* the oscillators' phases, never reset */                                               \
+ X (subPhase, 0.0)                                                                                              \
+ X (vcaGain, 0.0)                                                                                               \
+ X (held, 0.0)                                             /* 1 while a key or the step gate holds the voice */ \
+ X (keyFollowOf, std::numeric_limits<double>::quiet_NaN()) /* the glide and */                                  \
+ X (keyFollowAt, std::numeric_limits<double>::quiet_NaN()) /* control of */                                     \
+ X (keyFactor, 1.0)                                        /* the key follow */                                 \
+ X (heldCutoff, 0.0)                                       /* the "Vazarov" stepper's, 0: none */               \
+ X (stepCount, 0.0)                                        /* samples sounded since it took it */
+
+// The voices as lanes (structure of arrays): the engine keeps its six
+// voices here for good, and each run of samples without events steps them
+// side by side. Each step is written for one lane with selections only, so
+// a loop over the lanes becomes vector code; one voice (mono) runs its lane
 // alone through the same functions. A lane whose voice does not sound keeps
 // its state and gives 0.
 //
-// Real-time only: the audio thread's working copy of the voices.
+// Real-time only: touched by the audio thread alone.
 template <int N>
 struct VoiceLanes
 {
-    // State, from and back to the voices.
-    double glideFreq[N] {}, targetFreq[N] {}, glideCoef[N] {};
-    double accentLevel[N] {}, accentTarget[N] {};
-    double timeSinceOn[N] {};
-    double phase[N] {}, subPhase[N] {};
+#define QUORVEX_DECLARE_LANE(name, initial) double name[N];
+    QUORVEX_VOICE_STATE (QUORVEX_DECLARE_LANE)
+#undef QUORVEX_DECLARE_LANE
     EnvelopeLanes<N> amp, mod;
-    double vcaGain[N] {};
-    double held[N] {}; // 1 while a key or the step gate holds the voice
-    KeyFollow keyFollow[N];
-    double heldCutoff[N] {}; // the "Vazarov" stepper (CutoffStepper)
-    double stepCount[N] {};
+
+    VoiceLanes() noexcept
+    {
+        for (int i = 0; i < N; ++i)
+        {
+#define QUORVEX_INITIALISE_LANE(name, initial) name[i] = initial;
+            QUORVEX_VOICE_STATE (QUORVEX_INITIALISE_LANE)
+#undef QUORVEX_INITIALISE_LANE
+            note[i] = -1;
+            age[i] = 0;
+        }
+    }
+
+    // Lane j takes lane i of `from`: everything a run reads and moves.
+    template <int M>
+    void copyLane (int j, const VoiceLanes<M>& from, int i) noexcept
+    {
+#define QUORVEX_COPY_LANE(name, initial) name[j] = from.name[i];
+        QUORVEX_VOICE_STATE (QUORVEX_COPY_LANE)
+#undef QUORVEX_COPY_LANE
+        amp.stage[j] = from.amp.stage[i];
+        amp.level[j] = from.amp.level[i];
+        mod.stage[j] = from.mod.stage[i];
+        mod.level[j] = from.mod.level[i];
+    }
 
     // The pitch bend's factor this sample, the same for every lane, and its
     // step per sample while it moves (stepBend, before findIncrement).
     double bendRatio = 1.0, bendStep = 0.0;
 
     // This sample, lane by lane.
-    double live[N] {};      // 1 when the voice sounds
+    LaneMask<N> live;       // the voice sounds
     double lfo[N] {};       // the faded LFO value
     double vibrato[N] {};   // the LFO's frequency factor
     double increment[N] {}; // the main phase's, and its reciprocal
     double reciprocal[N] {};
     double edge[N] {}; // polyBLEP at the main phase
     double saw[N] {};
-    double mix[N] {};        // the oscillators
-    double keyFactor[N] {};  // key follow of the glide
-    double cutoff[N] {};     // Hz
-    double filtered[N] {};   // the filter's output
-    float distorted[N] {};   // after the "Vazarov" distortion, while on
-    float output[N] {};      // after the VCA
-    double envShare[N] {};   // the voice's share of the normaliser
-    double nonFinite[N] {};  // 1: the VCA silenced a non-finite sample; clear the filter lane
-    double rendered[N] {};   // 1 once a sample of this run sounded
-    double stageEnds[N] {};  // 1: an envelope's stage ends on this sample
-    double requantise[N] {}; // 1: the stepper takes a new cutoff on this sample
+    double mix[N] {};       // the oscillators
+    double cutoff[N] {};    // Hz
+    double filtered[N] {};  // the filter's output
+    float distorted[N] {};  // after the "Vazarov" distortion, while on
+    float output[N] {};     // after the VCA
+    double envShare[N] {};  // the voice's share of the normaliser
+    LaneMask<N> nonFinite;  // the VCA silenced a non-finite sample; clear the filter lane
+    LaneMask<N> rendered;   // a sample of this run sounded
+    LaneMask<N> stageEnds;  // an envelope's stage ends on this sample
+    LaneMask<N> requantise; // the stepper takes a new cutoff on this sample
 
-    // Before a run: what the stages that do not run leave in place (no LFO
+    // The note logic's own: no sample reads them.
+    int32_t note[N]; // -1: none
+    int64_t age[N];  // note counter at the last note-on, for stealing
+
+    // Before a run of samples: the block's envelope rules for every lane's
+    // stage, and what the stages that do not run leave in place (no LFO
     // reaching anything, no vibrato).
-    void startRun() noexcept
+    void startRun (const EnvSettings& env) noexcept
     {
         for (int i = 0; i < N; ++i)
         {
+            amp.setRule (i, env.amp);
+            mod.setRule (i, env.mod);
+            cutoff[i] = heldCutoff[i];
+            rendered.clear (i);
             lfo[i] = 0.0;
             vibrato[i] = 1.0;
         }
     }
 
-    void load (int i, const Voice& v, const EnvSettings& env) noexcept
+    // After a run: a stepper that is off forgets its cutoff on every sample
+    // it sees.
+    void endRun (const CutoffSettings& cutoffSettings) noexcept
     {
-        glideFreq[i] = v.glideFreq;
-        targetFreq[i] = v.targetFreq;
-        glideCoef[i] = v.glideCoef;
-        accentLevel[i] = v.accentLevel;
-        accentTarget[i] = static_cast<double> (v.accentTarget);
-        timeSinceOn[i] = v.timeSinceOn;
-        phase[i] = v.osc.phase;
-        subPhase[i] = v.osc.subPhase;
-        amp.stage[i] = v.ampEnv.state;
-        amp.level[i] = v.ampEnv.value;
-        amp.setRule (i, env.amp);
-        mod.stage[i] = v.modEnv.state;
-        mod.level[i] = v.modEnv.value;
-        mod.setRule (i, env.mod);
-        vcaGain[i] = v.vcaGain;
-        held[i] = v.active ? 1.0 : 0.0;
-        keyFollow[i] = v.keyFollow;
-        heldCutoff[i] = v.stepper.heldCutoff;
-        stepCount[i] = v.stepper.stepCounter;
-        cutoff[i] = heldCutoff[i];
-        rendered[i] = 0.0;
+        if (cutoffSettings.stepperOn)
+            return;
+        for (int i = 0; i < N; ++i)
+            heldCutoff[i] = rendered[i] ? 0.0 : heldCutoff[i];
     }
 
-    // A lane without a voice in this run: it never sounds.
-    void leaveSilent (int i) noexcept
+    // ---- A voice's note logic, on its lane between runs -------------------
+
+    // At rest: no note, not held, the pitch where an unplayed voice sits.
+    void prepare (int i) noexcept
+    {
+        glideFreq[i] = kRestingFreq;
+        targetFreq[i] = kRestingFreq;
+        held[i] = 0.0;
+        note[i] = -1;
+    }
+
+    // A note starts. A held voice glides to it on a slide or with portamento
+    // on; a slide into a held voice keeps its envelopes running (legato).
+    // age orders the voices for stealing.
+    void start (int i, int newNote, int64_t newAge, bool slide, bool accent, const NoteStartControls& c) noexcept
+    {
+        const bool active = isHeld (i);
+        note[i] = newNote;
+        targetFreq[i] = notePitchHz (newNote);
+        age[i] = newAge;
+
+        if (active && (slide || c.porta > 0.05f))
+        {
+            glideCoef[i] = glideCoefficient (slide ? c.slideTime : portamentoTime (c.porta), c.sampleRate);
+        }
+        else
+        {
+            glideFreq[i] = targetFreq[i];
+            glideCoef[i] = 1.0;
+        }
+
+        accentTarget[i] = static_cast<double> (accent ? c.accentAmount / 10.0f : 0.0f);
+
+        if (! slide || ! active)
+        {
+            amp.stage[i] = kEnvAttack; // from the level it is at
+            mod.stage[i] = kEnvAttack;
+            timeSinceOn[i] = 0.0;
+        }
+        held[i] = 1.0;
+    }
+
+    // The key or gate lets go; the envelopes run their release.
+    void release (int i) noexcept
     {
         held[i] = 0.0;
-        amp.stage[i] = kEnvIdle;
-        amp.setRule (i, EnvCoefs {});
-        mod.stage[i] = kEnvIdle;
-        mod.setRule (i, EnvCoefs {});
-        // A run of one voice steps lane 0 alone: the others add nothing.
-        output[i] = 0.0f;
-        envShare[i] = nonFinite[i] = stageEnds[i] = requantise[i] = 0.0;
+        amp.stage[i] = kEnvRelease;
+        mod.stage[i] = kEnvRelease;
+    }
+
+    // Silent at once (all sound off): idle envelopes, no gain, no glide or
+    // accent left, nothing held by the stepper; the oscillators' phases run
+    // on from where they are.
+    void silence (int i) noexcept
+    {
+        held[i] = 0.0;
+        amp.stage[i] = mod.stage[i] = kEnvIdle;
+        amp.level[i] = mod.level[i] = 0.0;
         vcaGain[i] = 0.0;
-        rendered[i] = 0.0;
+        accentLevel[i] = accentTarget[i] = 0.0;
+        glideFreq[i] = targetFreq[i];
+        heldCutoff[i] = stepCount[i] = 0.0;
     }
 
-    void store (int i, Voice& v, const CutoffSettings& cutoffSettings) const noexcept
+    // Once per block, before any sample: a glide that went non-finite or out
+    // of the audible range restarts at the note.
+    void setUpForBlock (int i) noexcept
     {
-        v.glideFreq = glideFreq[i];
-        v.accentLevel = accentLevel[i];
-        v.timeSinceOn = timeSinceOn[i];
-        v.osc.phase = phase[i];
-        v.osc.subPhase = subPhase[i];
-        v.ampEnv.state = static_cast<int32_t> (amp.stage[i]);
-        v.ampEnv.value = amp.level[i];
-        v.modEnv.state = static_cast<int32_t> (mod.stage[i]);
-        v.modEnv.value = mod.level[i];
-        v.vcaGain = vcaGain[i];
-        v.keyFollow = keyFollow[i];
-        v.stepper.heldCutoff = heldCutoff[i];
-        v.stepper.stepCounter = static_cast<int> (stepCount[i]);
-        // A stepper that is off forgets its value on every sample it sees.
-        if (! cutoffSettings.stepperOn && rendered[i] != 0.0)
-            v.stepper.heldCutoff = 0.0;
+        if (! std::isfinite (glideFreq[i]) || glideFreq[i] < 8.0 || glideFreq[i] > 8000.0)
+            glideFreq[i] = targetFreq[i];
     }
 
-    // Held, its envelope running, or its gain still fading.
-    bool sounds (int i) const noexcept
-    {
-        return held[i] != 0.0 || amp.stage[i] != kEnvIdle || vcaGain[i] >= kAudibleGain;
-    }
+    bool isHeld (int i) const noexcept { return held[i] != 0.0; }
+    bool envelopeIdle (int i) const noexcept { return amp.stage[i] == kEnvIdle; }
+
+    // Held, its envelope running, or its gain still fading: rendered.
+    bool sounds (int i) const noexcept { return isHeld (i) || ! envelopeIdle (i) || vcaGain[i] >= kAudibleGain; }
+
+    // Can be taken for a new note without cutting anything audible.
+    bool isFree (int i) const noexcept { return ! sounds (i); }
 
     // Marks whether lane i sounds this sample, as a value (nested
     // selections, so that the loop over lanes vectorises).
@@ -171,8 +248,8 @@ struct VoiceLanes
     {
         const double fading = vcaGain[i] >= kAudibleGain ? 1.0 : 0.0;
         const double running = amp.stage[i] != kEnvIdle ? 1.0 : fading;
-        live[i] = held[i] != 0.0 ? 1.0 : running;
-        rendered[i] = live[i] != 0.0 ? 1.0 : rendered[i];
+        live.mark[i] = held[i] != 0.0 ? 1.0 : running;
+        rendered.mark[i] = live[i] ? 1.0 : rendered.mark[i];
     }
 
     // The sample's stages, in this order, each meant as a loop over the
@@ -199,19 +276,14 @@ struct VoiceLanes
     void stepClock (int i, const VoiceBlockSettings& s) noexcept
     {
         findLive (i);
-        const double time = timeSinceOn[i] + s.sampleInterval;
-        timeSinceOn[i] = live[i] != 0.0 ? time : timeSinceOn[i];
+        commit<N> (live[i], i, { { timeSinceOn, timeSinceOn[i] + s.sampleInterval } });
     }
 
     // stepClock, and glide and accent one sample on.
     void stepGlide (int i, const VoiceBlockSettings& s) noexcept
     {
         stepClock (i, s);
-        const bool on = live[i] != 0.0;
-        const double glide = nextGlide (i);
-        const double accent = nextAccent (i);
-        glideFreq[i] = on ? glide : glideFreq[i];
-        accentLevel[i] = on ? accent : accentLevel[i];
+        commit<N> (live[i], i, { { glideFreq, nextGlide (i) }, { accentLevel, nextAccent (i) } });
     }
 
     // The faded LFO, while it reaches anything (else it stays 0). triangle
@@ -281,11 +353,10 @@ struct VoiceLanes
     // Both phases move on; a quiet lane's stay and its mix is 0.
     void advancePhases (int i, const VoiceBlockSettings& s) noexcept
     {
-        const bool on = live[i] != 0.0;
-        const double next = advancePhase (phase[i], increment[i]);
-        const double nextSub = advancePhase (subPhase[i], increment[i] * s.osc.subRatio);
-        phase[i] = on ? next : phase[i];
-        subPhase[i] = on ? nextSub : subPhase[i];
+        const bool on = live[i];
+        commit<N> (on, i,
+                   { { phase, advancePhase (phase[i], increment[i]) },
+                     { subPhase, advancePhase (subPhase[i], increment[i] * s.osc.subRatio) } });
         mix[i] = on ? mix[i] : 0.0;
     }
 
@@ -295,10 +366,9 @@ struct VoiceLanes
     {
         double ampMoved = 0.0, modMoved = 0.0;
         const double ends = amp.move (i, ampMoved) + mod.move (i, modMoved);
-        const double keep = live[i] != 0.0 ? ends : 1.0;
-        amp.level[i] = keep == 0.0 ? ampMoved : amp.level[i];
-        mod.level[i] = keep == 0.0 ? modMoved : mod.level[i];
-        stageEnds[i] = live[i] != 0.0 ? ends : 0.0;
+        const double keep = live[i] ? ends : 1.0;
+        commit<N> (keep == 0.0, i, { { amp.level, ampMoved }, { mod.level, modMoved } });
+        stageEnds.mark[i] = live[i] ? ends : 0.0;
     }
 
     // The whole envelope step for a lane whose stage ends (a scalar step,
@@ -315,42 +385,41 @@ struct VoiceLanes
     // recomputed only when the glide or the control moved.
     void findKeyFactor (int i, const CutoffSettings& s) noexcept
     {
-        keyFactor[i] = keyFollow[i](glideFreq[i], s.keyFollow);
+        if (glideFreq[i] != keyFollowOf[i] || s.keyFollow != keyFollowAt[i])
+        {
+            keyFollowOf[i] = glideFreq[i];
+            keyFollowAt[i] = s.keyFollow;
+            keyFactor[i] = keyFollowFactor (glideFreq[i], s.keyFollow);
+        }
     }
 
     // The lane's cutoff with the stepper off. After the envelopes and findKeyFactor.
     void stepCutoff (int i, const CutoffSettings& s, double cutoffSmoothed) noexcept
     {
         const double c = voiceCutoff (s, cutoffSmoothed, lfo[i], mod.level[i], accentLevel[i], keyFactor[i]);
-        cutoff[i] = live[i] != 0.0 ? c : 1000.0; // a quiet lane's filter only needs a value in range
+        cutoff[i] = live[i] ? c : 1000.0; // a quiet lane's filter only needs a value in range
     }
 
-    // The "Vazarov" stepper's hold, counted lane by lane as CutoffStepper
-    // counts it: a lane whose hold runs out (or that holds nothing yet) is
-    // marked for requantiseCutoff; the others keep the cutoff they hold.
+    // The "Vazarov" stepper's hold, counted on the samples the lane sounds:
+    // a lane whose hold runs out (or that holds nothing yet) is marked for
+    // requantiseCutoff; the others keep the cutoff they hold.
     void countHold (int i, const CutoffSettings& s) noexcept
     {
-        const bool on = live[i] != 0.0;
+        const bool on = live[i];
         const double counted = stepCount[i] + 1.0;
-        const double holding = counted < s.stepHoldSamples ? heldCutoff[i] : 0.0;
-        const double due = holding > 0.0 ? 0.0 : 1.0;
-        stepCount[i] = on ? counted : stepCount[i];
-        requantise[i] = on ? due : 0.0;
+        commit<N> (on, i, { { stepCount, counted } });
+        requantise.mark[i] = on ? stepperDue (counted, heldCutoff[i], s) : 0.0;
     }
 
     // The stepper takes this sample's cutoff (a scalar step: a logarithm and
     // a power, once per hold).
     void requantiseCutoff (int i, const CutoffSettings& s, double cutoffSmoothed) noexcept
     {
-        CutoffStepper stepper { heldCutoff[i], static_cast<int> (stepCount[i]) - 1 }; // before this sample's count
-        cutoff[i] = stepper.process (
-            [&] {
-                findKeyFactor (i, s);
-                return voiceCutoff (s, cutoffSmoothed, lfo[i], mod.level[i], accentLevel[i], keyFactor[i]);
-            },
-            s);
-        heldCutoff[i] = stepper.heldCutoff;
-        stepCount[i] = stepper.stepCounter;
+        findKeyFactor (i, s);
+        const double c = voiceCutoff (s, cutoffSmoothed, lfo[i], mod.level[i], accentLevel[i], keyFactor[i]);
+        heldCutoff[i] = quantisedCutoff (c, s);
+        stepCount[i] = 0.0;
+        cutoff[i] = heldCutoff[i];
     }
 
     // The "Vazarov" distortion after the filter, while on.
@@ -364,14 +433,30 @@ struct VoiceLanes
     template <bool afterDistortion>
     void finishVoice (int i, const VoiceBlockSettings& s) noexcept
     {
-        const bool on = live[i] != 0.0;
+        const bool on = live[i];
         double gain = vcaGain[i];
         const float in = afterDistortion ? distorted[i] : static_cast<float> (filtered[i]);
         const VcaOutput out = stepVca (gain, in, accentLevel[i], amp.level[i], s.vca);
-        vcaGain[i] = on ? gain : vcaGain[i];
+        commit<N> (on, i, { { vcaGain, gain } });
         output[i] = on ? out.output : 0.0f;
-        nonFinite[i] = on ? out.nonFinite : 0.0;
+        nonFinite.mark[i] = on ? out.nonFinite : 0.0;
         envShare[i] = on ? normaliserLevel (amp.level[i]) : 0.0;
     }
+};
+
+// One of the engine's voices as allocation and tests read it.
+struct VoiceView
+{
+    const VoiceLanes<kVoiceLanes>* lanes;
+    int i;
+
+    bool active() const noexcept { return lanes->isHeld (i); }
+    bool isSounding() const noexcept { return lanes->sounds (i); }
+    bool isFree() const noexcept { return lanes->isFree (i); }
+    int note() const noexcept { return lanes->note[i]; }
+    int64_t age() const noexcept { return lanes->age[i]; }
+    double targetFreq() const noexcept { return lanes->targetFreq[i]; }
+    double glideFreq() const noexcept { return lanes->glideFreq[i]; }
+    float accentTarget() const noexcept { return static_cast<float> (lanes->accentTarget[i]); }
 };
 } // namespace quorvex

@@ -5,6 +5,7 @@
 
 #include "Cutoff.h"
 #include "SectionSwitches.h"
+#include "VoiceLanes.h"
 
 using namespace quorvex;
 
@@ -15,6 +16,28 @@ CutoffSettings settingsFor (int model, ParamSnapshot p, double sampleRate = 4800
     p.model = static_cast<float> (model);
     return makeCutoffSettings (applySectionSwitches (p).values, sampleRate);
 }
+
+// The stepper as a sounding voice's lane runs it, one sample at a time.
+// The lane's modulation is at rest, so the cutoff it would take is the
+// smoothed cutoff handed in; `asked` counts the samples it took one.
+struct LaneStepper
+{
+    VoiceLanes<1> lane;
+    int asked = 0;
+
+    LaneStepper() { lane.live.mark[0] = 1.0; }
+
+    double process (double cutoffIn, const CutoffSettings& s)
+    {
+        lane.countHold (0, s);
+        if (lane.requantise[0])
+        {
+            lane.requantiseCutoff (0, s, cutoffIn);
+            ++asked;
+        }
+        return lane.cutoff[0];
+    }
+};
 } // namespace
 
 TEST (CutoffSettings, BaseCutoffAndEnvelopeDepthPerModel)
@@ -106,9 +129,8 @@ TEST (VoiceCutoff, CombinesLfoEnvelopeAccentAndKeyFollow)
     s.envDepth = 2.4;
     s.lfoDepth = 0.5;
     s.keyFollow = 1.0;
-    KeyFollow key;
     const auto cutoff = [&] (double lfo, double env, double accent, double glideFreq) {
-        return voiceCutoff (s, 500.0, lfo, env, accent, key (glideFreq, s.keyFollow));
+        return voiceCutoff (s, 500.0, lfo, env, accent, keyFollowFactor (glideFreq, s.keyFollow));
     };
 
     // Nothing modulating: the smoothed base cutoff.
@@ -131,10 +153,36 @@ TEST (VoiceCutoff, CombinesLfoEnvelopeAccentAndKeyFollow)
 TEST (CutoffStepper, OffPassesThroughAndForgetsHeldValue)
 {
     CutoffSettings off;
-    CutoffStepper st;
-    st.heldCutoff = 700.0;
-    EXPECT_EQ (st.process ([] { return 1234.5; }, off), 1234.5);
-    EXPECT_EQ (st.heldCutoff, 0.0);
+    VoiceLanes<1> lane;
+    lane.heldCutoff[0] = 700.0;
+    lane.startRun (EnvSettings {});
+    lane.held[0] = 1.0;
+    lane.findLive (0);
+    lane.stepCutoff (0, off, 1234.5);
+    EXPECT_EQ (lane.cutoff[0], 1234.5);
+    lane.endRun (off);
+    EXPECT_EQ (lane.heldCutoff[0], 0.0);
+}
+
+// Samples on which the voice is quiet do not count towards the hold.
+TEST (CutoffStepper, QuietSamplesDoNotCount)
+{
+    ParamSnapshot p;
+    p.bb_cstep = 10.0f;
+    const auto s = settingsFor (kModelVazarov, p, 48000.0);
+    ASSERT_EQ (s.stepHoldSamples, 1824);
+    LaneStepper st;
+    for (int i = 0; i < 1000; ++i)
+        st.process (500.0, s);
+    st.lane.live.mark[0] = 0.0;
+    for (int i = 0; i < 5000; ++i)
+        st.process (900.0, s);
+    st.lane.live.mark[0] = 1.0;
+    for (int i = 0; i < 824; ++i)
+        EXPECT_EQ (st.process (900.0, s), 512.0); // 500 Hz on the half-octave grid
+    EXPECT_EQ (st.asked, 1) << "sounding samples 0 to 1823 hold the first cutoff";
+    EXPECT_EQ (st.process (900.0, s), 1024.0) << "sounding sample 1824 takes a new one";
+    EXPECT_EQ (st.asked, 2);
 }
 
 TEST (CutoffStepper, AsksForTheCutoffOnlyWhenItRequantises)
@@ -143,16 +191,10 @@ TEST (CutoffStepper, AsksForTheCutoffOnlyWhenItRequantises)
     p.bb_cstep = 10.0f;
     const auto s = settingsFor (kModelVazarov, p, 48000.0);
     ASSERT_EQ (s.stepHoldSamples, 1824); // 38 ms
-    CutoffStepper st;
-    int asked = 0;
+    LaneStepper st;
     for (int i = 0; i < 4800; ++i)
-        st.process (
-            [&] {
-                ++asked;
-                return 500.0;
-            },
-            s);
-    EXPECT_EQ (asked, 3); // samples 0, 1824 and 3648
+        st.process (500.0, s);
+    EXPECT_EQ (st.asked, 3); // samples 0, 1824 and 3648
 }
 
 TEST (CutoffStepper, FullSettingHolds38msAndMovesInHalfOctaves)
@@ -165,14 +207,14 @@ TEST (CutoffStepper, FullSettingHolds38msAndMovesInHalfOctaves)
     // A cutoff swinging several octaves every few ms: each re-quantisation
     // picks a new value, so the changes show the hold time.
     {
-        CutoffStepper st;
+        LaneStepper st;
         std::vector<int> changes;
         double prev = 0.0;
         for (int i = 0; i < n; ++i)
         {
             const double in =
                 300.0 * std::pow (2.0, 3.0 * std::sin (2.0 * 3.14159265358979323846 * i / 257.0) + 0.001 * i / n);
-            const double o = st.process ([in] { return in; }, s);
+            const double o = st.process (in, s);
             if (o != prev)
                 changes.push_back (i);
             prev = o;
@@ -191,10 +233,10 @@ TEST (CutoffStepper, FullSettingHolds38msAndMovesInHalfOctaves)
     // A slow sweep, 4 octaves in one second: every change is half an octave
     // and lands on the half-octave grid.
     {
-        CutoffStepper st;
+        LaneStepper st;
         std::vector<double> out;
         for (int i = 0; i < n; ++i)
-            out.push_back (st.process ([&] { return 200.0 * std::pow (2.0, 4.0 * i / n); }, s));
+            out.push_back (st.process (200.0 * std::pow (2.0, 4.0 * i / n), s));
 
         EXPECT_NEAR (out[0], std::pow (2.0, 7.5), 1e-9); // log2(200) * 2 = 15.29 -> 15
         int steps = 0;
@@ -217,8 +259,8 @@ TEST (CutoffStepper, RoundsHalfStepsAwayFromZero)
     s.stepperOn = true;
     s.stepHoldSamples = 10;
     s.stepsPerOctave = 1.5;
-    CutoffStepper st;
+    LaneStepper st;
     // log2(8) * 1.5 = 4.5 rounds to 5, not to the even 4.
-    EXPECT_NEAR (st.process ([] { return 8.0; }, s), std::pow (2.0, 5.0 / 1.5), 1e-9);
-    EXPECT_EQ (st.stepCounter, 0);
+    EXPECT_NEAR (st.process (8.0, s), std::pow (2.0, 5.0 / 1.5), 1e-9);
+    EXPECT_EQ (st.lane.stepCount[0], 0.0);
 }

@@ -17,8 +17,26 @@ using quorvex::ParamSnapshot;
 
 namespace
 {
+// An envelope's stage and level, as a voice's lane keeps them.
+struct EnvStage
+{
+    static constexpr std::int32_t kIdle = quorvex::kEnvIdle;
+    static constexpr std::int32_t kAttack = quorvex::kEnvAttack;
+    static constexpr std::int32_t kDecay = quorvex::kEnvDecay;
+    static constexpr std::int32_t kSustain = quorvex::kEnvSustain;
+    static constexpr std::int32_t kRelease = quorvex::kEnvRelease;
+
+    std::int32_t state = kIdle;
+    double value = 0.0;
+
+    // Keeps the level: a retrigger rises from wherever the envelope is.
+    void trigger() noexcept { state = kAttack; }
+    void release() noexcept { state = kRelease; }
+    bool isIdle() const noexcept { return state == kIdle; }
+};
+
 // One envelope with its own coefficients, as the tests step it.
-struct Env : quorvex::EnvStage
+struct Env : EnvStage
 {
     double sampleRate = 48000.0;
     quorvex::EnvCoefs coefs;
@@ -349,7 +367,7 @@ TEST (Env, InLanesByStageRulesMatchesTheWholeStep)
         amp.coefs = s.env.amp;
         mod.coefs = s.env.mod;
         quorvex::VoiceLanes<1> lanes;
-        lanes.live[0] = 1.0;
+        lanes.live.mark[0] = 1.0;
         int wholeSteps = 0;
 
         // Note on, held for 3 s, off for 2 s, on again for 0.1 s; then a
@@ -360,7 +378,7 @@ TEST (Env, InLanesByStageRulesMatchesTheWholeStep)
                 amp.step();
                 mod.step();
                 lanes.stepEnvelopes (0);
-                if (lanes.stageEnds[0] != 0.0)
+                if (lanes.stageEnds[0])
                 {
                     lanes.endStages (0, s);
                     ++wholeSteps;

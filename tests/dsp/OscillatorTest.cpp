@@ -7,11 +7,17 @@
 #include "Oscillator.h"
 
 using quorvex::OscillatorSettings;
-using quorvex::OscPhases;
 using quorvex::ParamSnapshot;
 
 namespace
 {
+// A voice's two phase accumulators.
+struct OscPhases
+{
+    double phase = 0.0;
+    double subPhase = 0.0;
+};
+
 constexpr double kRate = 48000.0;
 constexpr double kPi = 3.14159265358979323846;
 

@@ -30,13 +30,13 @@ TEST (NotePitch, VoiceTargetFollowsTheStretchedScale)
     for (const auto& c : cases)
     {
         host.render (16, TestHost::noteOn (c.note, 100));
-        EXPECT_NEAR (host.voice (0).targetFreq, c.hz, c.hz * 1e-9) << c.note;
-        EXPECT_EQ (host.voice (0).glideFreq, host.voice (0).targetFreq) << "no portamento: the pitch jumps";
+        EXPECT_NEAR (host.voice (0).targetFreq(), c.hz, c.hz * 1e-9) << c.note;
+        EXPECT_EQ (host.voice (0).glideFreq(), host.voice (0).targetFreq()) << "no portamento: the pitch jumps";
         host.render (16, TestHost::noteOff (c.note));
     }
     // 130.81 Hz is C3 in equal temperament; note 48 sits exactly there.
     host.render (16, TestHost::noteOn (48, 100));
-    EXPECT_NEAR (host.voice (0).targetFreq, 130.8128, 1e-3);
+    EXPECT_NEAR (host.voice (0).targetFreq(), 130.8128, 1e-3);
 }
 
 TEST (VoiceAllocation, PolyReusesSameNoteThenFreeVoiceThenStealsOldest)
@@ -53,12 +53,12 @@ TEST (VoiceAllocation, PolyReusesSameNoteThenFreeVoiceThenStealsOldest)
     // A repeated note retriggers the voice that already plays it.
     host.render (8, TestHost::noteOn (60, 90));
     EXPECT_EQ (host.publishedNote (3), -1);
-    EXPECT_EQ (host.voice (0).age, 4);
+    EXPECT_EQ (host.voice (0).age(), 4);
 
     for (int note : { 65, 67, 69 })
         host.render (8, TestHost::noteOn (note, 90));
     for (int v = 0; v < 6; ++v)
-        EXPECT_TRUE (host.voice (v).active) << v;
+        EXPECT_TRUE (host.voice (v).active()) << v;
 
     // Seventh distinct note: voice 1 (note 62) holds the oldest note-on now.
     host.render (8, TestHost::noteOn (71, 90));
@@ -67,7 +67,7 @@ TEST (VoiceAllocation, PolyReusesSameNoteThenFreeVoiceThenStealsOldest)
 
     // Poly note-off releases every active voice of that note.
     host.render (8, TestHost::noteOff (60));
-    EXPECT_FALSE (host.voice (0).active);
+    EXPECT_FALSE (host.voice (0).active());
     EXPECT_EQ (host.publishedNote (0), -1);
 }
 
@@ -77,17 +77,17 @@ TEST (VoiceAllocation, MonoOnlyTheLastKeyReleases)
     host.render (8, TestHost::noteOn (57, 90)); // A
     host.render (8, TestHost::noteOn (59, 90)); // B
     host.render (8, TestHost::noteOff (57));
-    EXPECT_TRUE (host.voice (0).active);
+    EXPECT_TRUE (host.voice (0).active());
     EXPECT_EQ (host.publishedNote (0), 59);
     host.render (8, TestHost::noteOff (59));
-    EXPECT_FALSE (host.voice (0).active);
+    EXPECT_FALSE (host.voice (0).active());
     EXPECT_EQ (host.publishedNote (0), -1);
 
     // Releasing the last key releases the voice even while an older key is down.
     host.render (8, TestHost::noteOn (57, 90));
     host.render (8, TestHost::noteOn (59, 90));
     host.render (8, TestHost::noteOff (59));
-    EXPECT_FALSE (host.voice (0).active);
+    EXPECT_FALSE (host.voice (0).active());
 }
 
 TEST (VoiceAllocation, VelocityZeroReleasesAndAbove100Accents)
@@ -96,12 +96,12 @@ TEST (VoiceAllocation, VelocityZeroReleasesAndAbove100Accents)
     host.set ("mix_acc", 8.0f);
 
     host.render (8, TestHost::noteOn (40, 100));
-    EXPECT_EQ (host.voice (0).accentTarget, 0.0f);
+    EXPECT_EQ (host.voice (0).accentTarget(), 0.0f);
     host.render (8, TestHost::noteOn (40, 101));
-    EXPECT_FLOAT_EQ (host.voice (0).accentTarget, 0.8f);
+    EXPECT_FLOAT_EQ (host.voice (0).accentTarget(), 0.8f);
 
     host.render (8, TestHost::noteOn (40, 0));
-    EXPECT_FALSE (host.voice (0).active);
+    EXPECT_FALSE (host.voice (0).active());
 }
 
 TEST (VoiceAllocation, SwitchingPolyOffReleasesVoicesOneToFiveWithinABlock)
@@ -109,12 +109,12 @@ TEST (VoiceAllocation, SwitchingPolyOffReleasesVoicesOneToFiveWithinABlock)
     TestHost host;
     host.set ("poly", 1.0f);
     host.render (8, merged ({ TestHost::noteOn (60, 90), TestHost::noteOn (64, 90), TestHost::noteOn (67, 90) }));
-    ASSERT_TRUE (host.voice (2).active);
+    ASSERT_TRUE (host.voice (2).active());
     host.set ("poly", 0.0f);
     host.render (8);
-    EXPECT_TRUE (host.voice (0).active);
-    EXPECT_FALSE (host.voice (1).active);
-    EXPECT_FALSE (host.voice (2).active);
+    EXPECT_TRUE (host.voice (0).active());
+    EXPECT_FALSE (host.voice (1).active());
+    EXPECT_FALSE (host.voice (2).active());
     EXPECT_EQ (host.publishedNote (2), -1);
 }
 
@@ -127,8 +127,8 @@ TEST (BlockDriver, KeepsOnly190EventsPerBlock)
     // Beyond the limit: this note-off would have released the voice.
     midi.addEvent (juce::MidiMessage::noteOff (1, 30 + 189 % 60), 300);
     host.render (512, midi);
-    EXPECT_EQ (host.voice (0).age, 190);
-    EXPECT_TRUE (host.voice (0).active);
+    EXPECT_EQ (host.voice (0).age(), 190);
+    EXPECT_TRUE (host.voice (0).active());
 }
 
 TEST (BlockDriver, EventsLandAtTheirSampleInTimeOrder)
@@ -139,8 +139,8 @@ TEST (BlockDriver, EventsLandAtTheirSampleInTimeOrder)
     midi.addEvent (juce::MidiMessage::noteOff (1, 50), 20);
     midi.addEvent (juce::MidiMessage::noteOn (1, 50, static_cast<juce::uint8> (90)), 20);
     host.render (64, midi);
-    EXPECT_TRUE (host.voice (0).active) << "a note-off and a note-on at one offset keep their order";
-    EXPECT_EQ (host.voice (0).age, 2);
+    EXPECT_TRUE (host.voice (0).active()) << "a note-off and a note-on at one offset keep their order";
+    EXPECT_EQ (host.voice (0).age(), 2);
 }
 
 TEST (BlockDriver, ZeroSampleBlockStillHandlesKeys)
@@ -150,11 +150,11 @@ TEST (BlockDriver, ZeroSampleBlockStillHandlesKeys)
     host.render (8, merged ({ TestHost::noteOn (60, 90), TestHost::noteOn (64, 90) }));
     host.set ("poly", 0.0f);
     host.render (0);
-    EXPECT_FALSE (host.voice (1).active) << "the poly release runs in a 0-sample block";
+    EXPECT_FALSE (host.voice (1).active()) << "the poly release runs in a 0-sample block";
 
     host.render (8, TestHost::noteOn (50, 90));
     host.render (0, TestHost::noteOff (50));
-    EXPECT_FALSE (host.voice (0).active) << "a key released in a 0-sample block is not lost";
+    EXPECT_FALSE (host.voice (0).active()) << "a key released in a 0-sample block is not lost";
 }
 
 TEST (BlockDriver, MonoOutputBufferIsAccepted)

@@ -95,7 +95,7 @@ struct ReportingHost : MadeByWrapper, TestHost, juce::AudioPlayHead
             samplesPlayed += n;
             out.copyFrom (0, start, buffer, 0, 0, n);
             if (start <= keyAt && keyAt < start + n)
-                noteAfterKey = voice (0).note;
+                noteAfterKey = voice (0).note();
         }
         return out;
     }
@@ -122,14 +122,14 @@ TEST (HostClock, RoundedAndBarOnlyHostsPlayTheSameSamplesAsAnExactOne)
     ReportingHost exact (Report::exact);
     const auto reference = exact.playWithKey (4 * 96000, 64, 96000);
     EXPECT_GT (reference.getMagnitude (0, 0, reference.getNumSamples()), 0.05f);
-    EXPECT_EQ (exact.voice (0).age, 64) << "four bars of sixteen steps";
+    EXPECT_EQ (exact.voice (0).age(), 64) << "four bars of sixteen steps";
 
     for (const auto how : { Report::rounded1920, Report::barAndFrame, Report::lv2Changes })
     {
         ReportingHost host (how);
         const auto out = host.playWithKey (4 * 96000, 64, 96000);
         EXPECT_EQ (maxDifference (out, reference), 0.0f) << static_cast<int> (how);
-        EXPECT_EQ (host.voice (0).age, 64) << static_cast<int> (how);
+        EXPECT_EQ (host.voice (0).age(), 64) << static_cast<int> (how);
     }
 }
 

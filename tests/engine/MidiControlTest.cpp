@@ -248,7 +248,7 @@ TEST (Controllers, FloodsLoseNoKeyAndEndOnTheirLastValues)
     juce::MidiBuffer first = TestHost::noteOn (45, 100);
     flood (first);
     host.render (512, first);
-    EXPECT_TRUE (host.voice (0).active);
+    EXPECT_TRUE (host.voice (0).active());
     EXPECT_EQ (host.processor.getControlValue (indexOf ("vcf_freq")), 10.0f); // 511 % 128 = 127
     EXPECT_EQ (host.processor.getControlValue (indexOf ("vcf_res")), 0.0f);
     renderChannel (host, 9600);
@@ -258,7 +258,7 @@ TEST (Controllers, FloodsLoseNoKeyAndEndOnTheirLastValues)
     flood (second);
     second.addEvent (juce::MidiMessage::noteOff (1, 45), 511);
     host.render (512, second);
-    EXPECT_FALSE (host.voice (0).active);
+    EXPECT_FALSE (host.voice (0).active());
 }
 
 TEST (Controllers, LearnedBindingsReplaceTheDefaultForControllerAndControl)

@@ -41,15 +41,15 @@ TEST (SequencerPlayback, StepsEvery6000SamplesAndGateReleasesAfter4799)
 {
     SequencerHost host (patterns::allNotes (7));
     host.play (4799);
-    EXPECT_TRUE (host.voice (0).active);
+    EXPECT_TRUE (host.voice (0).active());
     EXPECT_EQ (host.publishedNote (0), 36 + 7);
     host.play (1);
-    EXPECT_FALSE (host.voice (0).active) << "released on sample 4799 after the note's first sample";
+    EXPECT_FALSE (host.voice (0).active()) << "released on sample 4799 after the note's first sample";
     host.play (1200);
-    EXPECT_FALSE (host.voice (0).active);
+    EXPECT_FALSE (host.voice (0).active());
     host.play (1);
-    EXPECT_TRUE (host.voice (0).active) << "step 1 starts at sample 6000";
-    EXPECT_EQ (host.voice (0).age, 2);
+    EXPECT_TRUE (host.voice (0).active()) << "step 1 starts at sample 6000";
+    EXPECT_EQ (host.voice (0).age(), 2);
 
     const auto records = host.processor.readStepRecords();
     EXPECT_EQ (records[0].note, 43);
@@ -64,7 +64,7 @@ TEST (SequencerPlayback, LongGatesHoldAndSelfTieOfLengthOne)
         SequencerHost host (patterns::allNotes());
         host.set ("seq_gate", 150.0f);
         host.play (5999);
-        EXPECT_TRUE (host.voice (0).active) << "gates above 98 % hold until the next step";
+        EXPECT_TRUE (host.voice (0).active()) << "gates above 98 % hold until the next step";
     }
     {
         auto banks = patterns::allNotes();
@@ -73,8 +73,8 @@ TEST (SequencerPlayback, LongGatesHoldAndSelfTieOfLengthOne)
         host.set ("seq_length", 1.0f);
         host.set ("seq_slide", 100.0f);
         host.play (30000);
-        EXPECT_TRUE (host.voice (0).active) << "step 0 ties into itself";
-        EXPECT_EQ (host.voice (0).age, 5);
+        EXPECT_TRUE (host.voice (0).active()) << "step 0 ties into itself";
+        EXPECT_EQ (host.voice (0).age(), 5);
     }
 }
 
@@ -111,9 +111,9 @@ TEST (SequencerPlayback, HeldKeyTransposesByPitchClass)
         host.set ("seq_key", static_cast<float> (c.key));
         host.play (8);
         host.render (8, TestHost::noteOn (c.held, 100));
-        EXPECT_EQ (host.voice (0).note, 36 + c.key) << "the key press itself plays no note";
+        EXPECT_EQ (host.voice (0).note(), 36 + c.key) << "the key press itself plays no note";
         host.play (6000);
-        EXPECT_EQ (host.voice (0).note, c.expected);
+        EXPECT_EQ (host.voice (0).note(), c.expected);
     }
 
     // Releasing an older key while a newer one is held changes nothing.
@@ -122,10 +122,10 @@ TEST (SequencerPlayback, HeldKeyTransposesByPitchClass)
     host.render (8, TestHost::noteOn (65, 100));
     host.render (8, TestHost::noteOff (62));
     host.play (6000);
-    EXPECT_EQ (host.voice (0).note, 36 + 5);
+    EXPECT_EQ (host.voice (0).note(), 36 + 5);
     host.render (8, TestHost::noteOff (65));
     host.play (6000);
-    EXPECT_EQ (host.voice (0).note, 36);
+    EXPECT_EQ (host.voice (0).note(), 36);
 }
 
 TEST (SequencerPlayback, StoppingReleasesAllVoicesAndKeepsRecords)
@@ -133,10 +133,10 @@ TEST (SequencerPlayback, StoppingReleasesAllVoicesAndKeepsRecords)
     SequencerHost host (patterns::allNotes (2));
     host.set ("seq_gate", 150.0f);
     host.play (3000);
-    ASSERT_TRUE (host.voice (0).active);
+    ASSERT_TRUE (host.voice (0).active());
     host.playing = false;
     host.render (64);
-    EXPECT_FALSE (host.voice (0).active);
+    EXPECT_FALSE (host.voice (0).active());
     EXPECT_EQ (host.processor.readStepRecords()[0].note, 38);
 }
 
@@ -169,7 +169,7 @@ TEST (SequencerPlayback, PreRollPositionsPlayStepsInRange)
         for (const auto& r : host.processor.readStepRecords())
             EXPECT_TRUE (r.note == -1 || r.note == 36);
     }
-    EXPECT_GT (host.voice (0).age, 10);
+    EXPECT_GT (host.voice (0).age(), 10);
 }
 
 TEST (SequencerPlayback, WithoutTransportTheSequencerStaysIdle)
@@ -177,8 +177,8 @@ TEST (SequencerPlayback, WithoutTransportTheSequencerStaysIdle)
     SequencerHost host (patterns::allNotes());
     host.playHead.report = quorvex::host::OfflinePlayHead::Report::none;
     host.play (20000);
-    EXPECT_EQ (host.voice (0).age, 0);
+    EXPECT_EQ (host.voice (0).age(), 0);
     // MIDI keys play normally then.
     host.render (8, TestHost::noteOn (50, 100));
-    EXPECT_EQ (host.voice (0).note, 50);
+    EXPECT_EQ (host.voice (0).note(), 50);
 }

@@ -2,7 +2,7 @@
 
 #include "OfflineHost.h"
 #include "PluginProcessor.h"
-#include "dsp/Voice.h"
+#include "dsp/VoiceLanes.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ public:
         return m;
     }
 
-    const quorvex::Voice& voice (int i) const { return processor.getVoice (i); }
+    quorvex::VoiceView voice (int i) const { return processor.getVoice (i); }
     int publishedNote (int i) const { return processor.shared.voiceNote[static_cast<size_t> (i)].load(); }
 
     QuorvexProcessor processor;
