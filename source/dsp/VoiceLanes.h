@@ -249,7 +249,9 @@ struct VoiceLanes
         const double fading = vcaGain[i] >= kAudibleGain ? 1.0 : 0.0;
         const double running = amp.stage[i] != kEnvIdle ? 1.0 : fading;
         live.mark[i] = held[i] != 0.0 ? 1.0 : running;
-        rendered.mark[i] = live[i] ? 1.0 : rendered.mark[i];
+        // Once set, set for the run: the larger of two marks (as a selection
+        // of the mark itself, GCC makes a masked store of it, which costs).
+        rendered.mark[i] = greater (rendered.mark[i], live.mark[i]);
     }
 
     // The sample's stages, in this order, each meant as a loop over the
