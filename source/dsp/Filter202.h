@@ -82,8 +82,12 @@ struct Filter202Lanes
                   Retune /*retune*/) noexcept
     {
         const Filter202Settings settings = s; // a copy the lanes cannot alias
+        double shaped[N];
+#pragma GCC unroll 1 // loops, not straight-line code: the vectoriser takes a loop whole
         for (int i = 0; i < n; ++i)
-            step (i, x[i], cutoff[i], live[i], out[i], settings);
+            shaped[i] = shapeInput (x[i]);
+        for (int i = 0; i < n; ++i)
+            step (i, shaped[i], cutoff[i], live[i], out[i], settings);
         // A ladder whose output was not finite starts again from silence.
         // Rare: one test for all lanes.
         if (broke.any())
@@ -97,7 +101,7 @@ struct Filter202Lanes
                        Retune /*retune*/) noexcept
     {
         double out = 0.0;
-        step (i, x, cutoff, 1.0, out, s);
+        step (i, shapeInput (x), cutoff, 1.0, out, s);
         if (broke[i])
             clear (i);
         return out;
@@ -121,17 +125,26 @@ struct Filter202Lanes
         comp[i] = (k[i] + 1.0) / (base + 1.0);
     }
 
-    // One lane's sample: straight-line arithmetic and selections only.
-    void step (int i, double x, double cutoff, double liveValue, double& out, const Filter202Settings& s) noexcept
+    // The pre-drive and the input shaper, in single precision.
+    static double preDrive (double x) noexcept { return singlePrecision (tanhViaExp (x, 1.25) * 0.8); }
+    static double inputShape (double x1) noexcept
+    {
+        return singlePrecision (tanhViaExp (x1, 1.3) * (1.05 / 1.3)); // the constant folds: no division per sample
+    }
+
+    // Both, on the oscillator mix: a loop of its own before the ladder's, so
+    // that the ladder's loop keeps its values in registers.
+    static double shapeInput (double x) noexcept { return inputShape (preDrive (x)); }
+
+    // One lane's sample, from its shaped input u0: straight-line arithmetic
+    // and selections only.
+    void step (int i, double u0, double cutoff, double liveValue, double& out, const Filter202Settings& s) noexcept
     {
         const bool live = liveValue != 0.0;
-        const double x1 = tanhViaExp (x, 1.25) * 0.8;
 
         // A non-finite cutoff reads as the 5 Hz floor.
         const double fc = lesser (greater (isFiniteValue (cutoff) ? cutoff : 5.0, 5.0), s.top);
         const double gain = onePoleGain (s.piOverFs * fc);
-
-        const double u0 = tanhViaExp (x1, 1.3) * (1.05 / 1.3); // the constant folds: no division per sample
 
         // The ladder output is G^4 u + S / (1 + g); the feedback is solved
         // for that (zero-delay feedback) with a tanh on its state part.

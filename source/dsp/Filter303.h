@@ -164,8 +164,13 @@ struct ThreePoleLanes
                 tune<Voicing> (i, cutoff[i], accentLevel[i], settings);
             noteTuning (settings, retune, 0, n);
         }
+        double lowpassed[N];
+#pragma GCC unroll 1 // loops, not straight-line code: the vectoriser takes a loop whole
         for (int i = 0; i < n; ++i)
-            step<Voicing> (i, x[i], live[i], out[i], settings);
+            lowpassed[i] = lowpassStep (i, inputShape (x[i]), live[i] != 0.0);
+#pragma GCC unroll 1
+        for (int i = 0; i < n; ++i)
+            out[i] = peakStep<Voicing> (i, lowpassed[i], live[i] != 0.0, settings);
         clearBrokenSections (0, n);
     }
 
@@ -179,8 +184,7 @@ struct ThreePoleLanes
             tune<Voicing> (i, cutoff, accentLevel, s);
             noteTuning (s, retune, i, i + 1);
         }
-        double out = 0.0;
-        step<Voicing> (i, x, 1.0, out, s);
+        const double out = peakStep<Voicing> (i, lowpassStep (i, inputShape (x), true), true, s);
         if (lowpassBroke[i] || peakBroke[i])
             clearBrokenSections (i, i + 1);
         return out;
@@ -269,15 +273,22 @@ struct ThreePoleLanes
         tunedAccent[i] = accentLevel;
     }
 
-    // One lane's sample with its coefficients: straight-line arithmetic and
-    // selections only.
-    template <class Voicing>
-    void step (int i, double x, double liveValue, double& out, const Filter303Settings& s) noexcept
+    // The input shaper and the low-pass stages' shaper, in single precision.
+    static double inputShape (double x) noexcept
     {
-        const bool live = liveValue != 0.0;
-        const double g1 = G1[i], g2 = G2[i], g3 = G3[i], gLow = GLow[i];
+        return singlePrecision (tanhViaExp (x, 1.7) * (1.12 / 1.7)); // the constant folds: no division per sample
+    }
+    static double lowpassShape (double y3) noexcept { return singlePrecision (tanhViaExp (y3, 1.2) * 0.833); }
 
-        double a = tanhViaExp (x, 1.7) * (1.12 / 1.7); // the constant folds: no division per sample
+    // One lane's sample with its coefficients, in two loops over the lanes
+    // (each small enough for the vector registers): the three low-pass
+    // stages from the shaped input u, then the resonance peak, the bass loss
+    // and the high-pass from the low-pass output. Straight-line arithmetic
+    // and selections only.
+    double lowpassStep (int i, double u, bool live) noexcept
+    {
+        const double g1 = G1[i], g2 = G2[i], g3 = G3[i];
+        double a = u;
         double t0 = tri3[0][i], t1 = tri3[1][i], t2 = tri3[2][i];
         {
             const double v = (a - t0) * g1;
@@ -297,12 +308,22 @@ struct ThreePoleLanes
             t2 = y + v;
             a = y;
         }
+        // The states move on whatever the output was; a broken section is
+        // cleared after the lanes' loops (clearBrokenSections), so that the
+        // next sample's states do not wait for this sample's checks.
+        commit<N> (live, i, { { tri3[0], t0 }, { tri3[1], t1 }, { tri3[2], t2 } });
 
         // A non-finite low-pass output clears the three stages.
-        const double lpf = tanhViaExp (a, 1.2) * 0.833;
+        const double lpf = lowpassShape (a);
         const bool lowpassBad = ! isFiniteValue (lpf);
-        const double lp = lowpassBad ? 0.0 : lpf;
+        const double lowpassMark = lowpassBad ? 1.0 : 0.0;
+        lowpassBroke.mark[i] = live ? lowpassMark : 0.0;
+        return lowpassBad ? 0.0 : lpf;
+    }
 
+    template <class Voicing>
+    double peakStep (int i, double lp, bool live, const Filter303Settings& s) noexcept
+    {
         // Resonance peak: band-pass of a trapezoidal state-variable section,
         //   bp = ((lp - ic2) g + ic1) / ((2R + g) g + 1),   lp2 = ic2 + g bp,
         // with g = N / D multiplied out so that one division serves both; the
@@ -315,7 +336,7 @@ struct ThreePoleLanes
         const double lps = ic2 + pn * m;
 
         // Bass loss.
-        const double vl = (lp - lowState[i]) * gLow;
+        const double vl = (lp - lowState[i]) * GLow[i];
         const double low = lowState[i] + vl;
 
         double y = lp + (peakGain[i] - 1.0) * 2.0 * s.R * bp + (bassGain[i] - 1.0) * low;
@@ -329,24 +350,14 @@ struct ThreePoleLanes
         const double hpState = Voicing::highPass55 ? l + vh : hp55[i];
         y = Voicing::highPass55 ? y - l : y;
 
-        // The states move on whatever the outputs were; a broken section is
-        // cleared after the lanes' loop (clearBrokenSections), so that the
-        // next sample's states do not wait for this sample's checks.
-        commit<N> (live, i,
-                   { { tri3[0], t0 },
-                     { tri3[1], t1 },
-                     { tri3[2], t2 },
-                     { svf[0], 2.0 * bp - ic1 },
-                     { svf[1], 2.0 * lps - ic2 },
-                     { lowState, low + vl },
-                     { hp55, hpState } });
-        const double lowpassMark = lowpassBad ? 1.0 : 0.0;
+        commit<N> (
+            live, i,
+            { { svf[0], 2.0 * bp - ic1 }, { svf[1], 2.0 * lps - ic2 }, { lowState, low + vl }, { hp55, hpState } });
         const double peakMark = peakBad ? 1.0 : 0.0;
-        lowpassBroke.mark[i] = live ? lowpassMark : 0.0;
         peakBroke.mark[i] = live ? peakMark : 0.0;
 
         // Restore half of the bass loss (in dB).
-        out = live ? makeUpGain[i] * y : 0.0;
+        return live ? makeUpGain[i] * y : 0.0;
     }
 
     // After a sample: the sections whose output was not finite start again

@@ -46,7 +46,7 @@ struct OscillatorSettings
     bool driveOn = false;  // "Vazarov" only
     double driveGain = 1.0;
     double driveScale = 1.0;     // 1 / (0.4 d + 1): the drive's level back down
-    double shape303Offset = 0.0; // tanh(0.72): keeps the "TB-303" shaper zero at zero
+    double shape303Offset = 0.0; // the shaper's tanh at 0, tanh(0.72): keeps its zero at zero
     double shaped303High = 0.0;  // the shaper's output for a pulse at +1 and -1,
     double shaped303Low = 0.0;   // which is all it sees away from the edges
 };
@@ -78,7 +78,8 @@ inline OscillatorSettings makeOscillatorSettings (const ParamSnapshot& p, double
     s.driveGain = 4.0 * d + 1.0;
     s.driveScale = 1.0 / (0.4 * d + 1.0);
 
-    s.shape303Offset = std::tanh (0.72);
+    // Through the same tanh the shaper uses, so that 0 in gives exactly 0 out.
+    s.shape303Offset = tanhViaExp (0.3, 2.4);
     s.shaped303High = shapePulse303 (1.0, s.shape303Offset);
     s.shaped303Low = shapePulse303 (-1.0, s.shape303Offset);
     return s;

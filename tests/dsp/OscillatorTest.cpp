@@ -301,3 +301,16 @@ TEST (Portamento, GlideCoefficientTimeConstant)
         EXPECT_NEAR ((n - 0.5) / kRate, c.tau, 1.0 / kRate) << "t " << c.seconds;
     }
 }
+
+// The "TB-303" pulse shaper subtracts its offset through the tanh it shapes
+// with: zero in gives exactly zero out, and the rest follows
+// (tanh(2.4 (p + 0.3)) - tanh(0.72)) 0.82.
+TEST (Oscillator, PulseShaperOf303KeepsZeroAtZero)
+{
+    const auto s = settingsFor ({ quorvex::kModel303, 0, 10, 0, 0, 0, 0 });
+    EXPECT_EQ (quorvex::shapePulse303 (0.0, s.shape303Offset), 0.0);
+    for (const double p : { -1.0, -0.5, 0.25, 1.0 })
+        EXPECT_NEAR (quorvex::shapePulse303 (p, s.shape303Offset),
+                     (std::tanh (2.4 * (p + 0.3)) - std::tanh (0.72)) * 0.82, 1e-9)
+            << p;
+}
