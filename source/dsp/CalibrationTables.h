@@ -62,6 +62,113 @@ inline constexpr double kSyncDivQ[11] = { 1.0 / 8.0, 1.0 / 6.0, 1.0 / 4.0, 1.0 /
 // Their names as the editor shows them.
 inline constexpr const char* kSyncDivLabels[11] = { "1/32", "1/16T", "1/16", "1/8T", "1/16.", "1/8",
                                                     "1/4T", "1/8.",  "1/4",  "1/2",  "1/1" };
+
+// ---- The kernels' constants, by stage -----------------------------------------
+// A shaper is tanh(drive x) times its level.
+
+// Filters' common limits: tuned frequencies stay within [lowest, top x fs].
+inline constexpr double filterTop = 0.45;
+inline constexpr double lowestCutoffHz = 5.0;
+inline constexpr double lowestPeakHz = 20.0;
+
+// "MC-202" ladder (Filter202.h).
+namespace ladder
+{
+inline constexpr double preDrive = 1.25, preLevel = 0.8;
+inline constexpr double inputDrive = 1.3, inputLevel = 1.05; // u0 = tanh(1.3 x1) / 1.3 x 1.05
+inline constexpr double feedbackDrive = 0.8;
+inline constexpr double outputDrive = 1.1, outputLevel = 0.909;
+inline constexpr double accentResonance = 2.0;  // r = 2 A + `vcf_res`
+inline constexpr double maxResonance = 9.6;     // just below runaway feedback
+inline constexpr double fullPeakDb = 6.2;       // resPeakDb at r = 10 ...
+inline constexpr double fullFeedback = 2.2;     // ... is this feedback
+inline constexpr double steepFrom = 9.0;        // above it the feedback rises toward
+inline constexpr double selfOscillation = 4.05; // this at r = 10
+} // namespace ladder
+
+// Three-pole filter (Filter303.h); the voicings' own values are in their types.
+namespace threePole
+{
+inline constexpr double inputDrive = 1.7, inputLevel = 1.12; // u = tanh(1.7 x) / 1.7 x 1.12
+inline constexpr double lowpassDrive = 1.2, lowpassLevel = 0.833;
+inline constexpr double accentCutoffBase = 0.2, accentCutoffPerRes = 0.045; // fc x (1 + A (0.2 + 0.045 res))
+inline constexpr double peakOctavesPerRes = 0.22;                           // peak over fc: 2^(0.22 res)
+inline constexpr double qPerRes = 0.6;
+inline constexpr double accentDarkening = 0.1; // darkening voicing: fc x (1 - 0.1 A)
+inline constexpr double darkPeakRatio = 2.5;   // and its peak at 2.5 fc
+inline constexpr double bassLossRatio = 0.35;  // the bass loss's low-pass at 0.35 x the peak
+inline constexpr double highPassHz = 55.0;
+} // namespace threePole
+
+// Oscillators (Oscillator.h).
+namespace osc
+{
+inline constexpr double sawLeak = 0.037672978; // saw bleeding into the pulse channel, every model
+inline constexpr double pulse303Bias = 0.3, pulse303Drive = 2.4, pulse303Level = 0.82;
+inline constexpr double subWidth = 0.497, subWidthNarrow = 0.25; // "2 Oct 25%"
+inline constexpr double triangleLinear = 0.92, triangleCubic = 0.05;
+inline constexpr double driveGainPerDrive = 4.0, driveScalePerDrive = 0.4; // 4 d + 1, 1 / (0.4 d + 1)
+inline constexpr double driveThreshold = 0.001;
+} // namespace osc
+
+// VCA, the "Vazarov" distortion and the output (Vca.h, OutputStage.h).
+namespace vca
+{
+inline constexpr double accentSmoothing = 0.007, gainSmoothing = 0.03;
+inline constexpr double accentBoost = 1.66; // (f A 1.66 + 1) x envelope
+inline constexpr double level = 0.7;        // volume / 10 x 0.7 x trim
+} // namespace vca
+namespace distortion
+{
+inline constexpr float gainPerAmount = 8.0f, normaliserPerAmount = 0.2f; // 8 t + 1, 1 / (0.2 t + 1)
+inline constexpr float threshold = 0.001f;
+} // namespace distortion
+namespace output
+{
+inline constexpr double gritLevel = 0.00012589252, gritPeakOverLevel = 3.0; // -78 dB, peaks 3 times that
+inline constexpr double normaliserSmoothing = 0.002;
+inline constexpr double limiterKnee = 0.9, limiterRange = 0.1, limiterDrive = 2.0;
+inline constexpr double finalGain = 0.84, finalKnee = 0.8, finalDrive = 2.5;
+} // namespace output
+
+// LFO and pulse width (Lfo.h, SharedModulation.h).
+namespace lfo
+{
+inline constexpr double longestDelay = 2.5; // seconds at `lfo_delay` 10: 2.5 x (fader / 10)^2
+// Vibrato depth in semitones at full swing: (m / 10 + 0.5) x slope, the
+// slope 1.15 up to m = 5, rising from 2.3 by 9.7 over 5..10 (halved), 6 at 10.
+inline constexpr double vibratoLowSlope = 1.15, vibratoSlopeFrom = 2.3, vibratoSlopeRise = 9.7;
+inline constexpr double vibratoFullSlope = 6.0;
+inline constexpr double fixedDuty = 0.47;   // "TB-303" with its VCO section closed
+inline constexpr double dutyAtZero = 0.545; // `pwm` at 0
+inline constexpr double widthDepth = 0.47;  // LFO or envelope pulse-width depth at `pwm` 10
+inline constexpr double cutoffSmoothing = 0.0005;
+} // namespace lfo
+
+// Envelopes (Env.h), times in seconds.
+namespace env
+{
+inline constexpr double gateAttack = 0.0015, gateDecay = 3.5, gateRelease = 0.005; // the gate shape
+inline constexpr double attackAtZero = 0.00495, attackAtTen = 0.4122;
+inline constexpr double attackPerRise = 0.45; // attack time over the atkRise table
+inline constexpr double decayAtZero = 0.01, decayAtTen = 2.05;
+// base^((r - 5) / 5) x level / divisor, fitted in single precision
+inline constexpr float releaseBase = 6.1224494f, releaseLevel = 0.539f, releaseDivisor = 4.6f;
+inline constexpr double shortestAttack = 0.0045, shortestDecay = 0.005, shortestRelease = 0.02;
+inline constexpr float snapBelow = 0.05f;    // `env_a` below this ...
+inline constexpr double snapAttack = 0.0005; // ... snaps the filter envelope open
+inline constexpr double attackTarget = 1.02; // aims above 1, so it arrives in finite time
+inline constexpr double releaseFloor = 1e-5, settleBand = 1e-4;
+} // namespace env
+
+// "Vazarov" cutoff stepper (Cutoff.h), over c = `bb_cstep` / 10.
+namespace stepper
+{
+inline constexpr double threshold = 0.01;
+inline constexpr double holdPerAmount = 0.036, holdShortest = 0.002; // seconds: 0.036 c + 0.002
+inline constexpr double finestSteps = 16.0, stepsPerAmount = 14.0;   // per octave: 16 - 14 c ...
+inline constexpr double coarsestSteps = 1.5;                         // ... at least 1.5
+} // namespace stepper
 } // namespace quorvexdata
 
 namespace quorvex

@@ -41,11 +41,12 @@ inline CutoffSettings makeCutoffSettings (const ParamSnapshot& p, double sampleR
     s.keyFollow = static_cast<double> (p.vcf_kybd) / 10.0;
 
     const double c = static_cast<double> (p.bb_cstep) / 10.0;
-    s.stepperOn = c > 0.01 && model.hasBbControls;
-    const double holdTime = 0.036 * c + 0.002;
+    namespace data = quorvexdata::stepper;
+    s.stepperOn = c > data::threshold && model.hasBbControls;
+    const double holdTime = data::holdPerAmount * c + data::holdShortest;
     s.stepHoldSamples = static_cast<int> (holdTime * sampleRate); // truncated
-    const double spo = 16.0 - 14.0 * c;
-    s.stepsPerOctave = spo > 1.5 ? spo : 1.5;
+    const double spo = data::finestSteps - data::stepsPerAmount * c;
+    s.stepsPerOctave = spo > data::coarsestSteps ? spo : data::coarsestSteps;
     return s;
 }
 

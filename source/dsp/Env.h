@@ -30,18 +30,19 @@ struct EnvCoefs
     // of the sustain stage, and how near the sustain level the decay settles
     // into it (0: never, the gate shape keeps sinking while held).
     double heldLevel = 0.0;
-    double settleBand = 1e-4;
+    double settleBand = quorvexdata::env::settleBand;
 };
 
 // Fader values a, d, s, r in 0..10. The gate shape ignores the faders.
 inline EnvCoefs makeEnvCoefs (float a, float d, float s, float r, bool gate, double sampleRate) noexcept
 {
+    namespace data = quorvexdata::env;
     EnvCoefs c;
     if (gate)
     {
-        c.attackCoef = envCoef (0.0015, sampleRate);
-        c.decayCoef = envCoef (3.5, sampleRate);
-        c.releaseCoef = envCoef (0.005, sampleRate);
+        c.attackCoef = envCoef (data::gateAttack, sampleRate);
+        c.decayCoef = envCoef (data::gateDecay, sampleRate);
+        c.releaseCoef = envCoef (data::gateRelease, sampleRate);
         c.sustain = 0.0;
         c.heldLevel = 1.0;
         c.settleBand = 0.0;
@@ -50,26 +51,27 @@ inline EnvCoefs makeEnvCoefs (float a, float d, float s, float r, bool gate, dou
 
     double attack = 0.0;
     if (a <= 0.0f)
-        attack = 0.00495;
+        attack = data::attackAtZero;
     else if (a >= 10.0f)
-        attack = 0.4122;
+        attack = data::attackAtTen;
     else
-        attack = static_cast<double> (lookupCurve (a, quorvexdata::decFader, quorvexdata::atkRise)) * 0.45;
+        attack =
+            static_cast<double> (lookupCurve (a, quorvexdata::decFader, quorvexdata::atkRise)) * data::attackPerRise;
 
     double decay = 0.0;
     if (d <= 0.0f)
-        decay = 0.01;
+        decay = data::decayAtZero;
     else if (d >= 10.0f)
-        decay = 2.05;
+        decay = data::decayAtTen;
     else
         decay = static_cast<double> (lookupCurve (d, quorvexdata::decFader, quorvexdata::decTau));
 
     // The release curve was fitted in single precision; keep it that way.
-    const float release = std::pow (6.1224494f, (r - 5.0f) / 5.0f) * 0.539f / 4.6f;
+    const float release = std::pow (data::releaseBase, (r - 5.0f) / 5.0f) * data::releaseLevel / data::releaseDivisor;
 
-    c.attackCoef = envCoef (std::max (attack, 0.0045), sampleRate);
-    c.decayCoef = envCoef (std::max (decay, 0.005), sampleRate);
-    c.releaseCoef = envCoef (std::max (static_cast<double> (release), 0.02), sampleRate);
+    c.attackCoef = envCoef (std::max (attack, data::shortestAttack), sampleRate);
+    c.decayCoef = envCoef (std::max (decay, data::shortestDecay), sampleRate);
+    c.releaseCoef = envCoef (std::max (static_cast<double> (release), data::shortestRelease), sampleRate);
     c.sustain = static_cast<double> (s) / 10.0;
     c.heldLevel = c.sustain;
     return c;
@@ -108,7 +110,7 @@ inline EnvRule envRule (std::int32_t stage, const EnvCoefs& c) noexcept
     switch (stage)
     {
         case kEnvAttack:
-            r.target = 1.02; // aims above 1, so it arrives in finite time
+            r.target = quorvexdata::env::attackTarget;
             r.coef = c.attackCoef;
             r.above = 1.0;
             break;
@@ -123,7 +125,7 @@ inline EnvRule envRule (std::int32_t stage, const EnvCoefs& c) noexcept
             break;
         case kEnvRelease:
             r.coef = c.releaseCoef;
-            r.below = 1e-5;
+            r.below = quorvexdata::env::releaseFloor;
             break;
         default: break;
     }
@@ -195,8 +197,8 @@ inline EnvSettings makeEnvSettings (const ParamSnapshot& p, double sampleRate) n
     if (model.ownEnvelopeCurves)
     {
         // Near-zero attack snaps the filter envelope open almost instantly.
-        if (a < 0.05f)
-            out.mod.attackCoef = envCoef (0.0005, sampleRate);
+        if (a < quorvexdata::env::snapBelow)
+            out.mod.attackCoef = envCoef (quorvexdata::env::snapAttack, sampleRate);
 
         // An exponential decay curve of the model's own.
         const double lo = model.decayShortest;

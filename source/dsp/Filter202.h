@@ -15,6 +15,8 @@
 
 namespace quorvex
 {
+namespace ladderData = quorvexdata::ladder;
+
 struct Filter202Settings
 {
     double top = 0.45 * 48000.0;                        // highest cutoff
@@ -25,7 +27,7 @@ struct Filter202Settings
 inline Filter202Settings makeFilter202Settings (const ParamSnapshot& p, double sampleRate) noexcept
 {
     Filter202Settings s;
-    s.top = 0.45 * sampleRate;
+    s.top = quorvexdata::filterTop * sampleRate;
     s.piOverFs = 3.14159265358979323846 / sampleRate;
     s.vcfRes = p.vcf_res;
     return s;
@@ -66,8 +68,8 @@ struct Filter202Lanes
     // point where the feedback would run away.
     static double resonance (double accentLevel, float vcfRes) noexcept
     {
-        const double r = 2.0 * accentLevel + static_cast<double> (vcfRes);
-        return r < 9.6 ? r : 9.6;
+        const double r = ladderData::accentResonance * accentLevel + static_cast<double> (vcfRes);
+        return r < ladderData::maxResonance ? r : ladderData::maxResonance;
     }
 
     // One sample of lanes [0, n). x is each voice's oscillator mix, cutoff
@@ -117,19 +119,25 @@ struct Filter202Lanes
             return;
         resonanceOfK[i] = r;
         const double base =
-            static_cast<double> (lookupCurve (static_cast<float> (r), quorvexdata::rf, quorvexdata::resPeakDb)) / 6.2
-            * 2.2;
+            static_cast<double> (lookupCurve (static_cast<float> (r), quorvexdata::rf, quorvexdata::resPeakDb))
+            / ladderData::fullPeakDb * ladderData::fullFeedback;
         // Above r = 9 the feedback rises steeply toward self-oscillation.
-        k[i] = r > 9.0 ? (4.05 - base) * (r - 9.0) + base : base;
+        k[i] = r > ladderData::steepFrom ? (ladderData::selfOscillation - base) * (r - ladderData::steepFrom) + base
+                                         : base;
         // Make up the passband loss that the feedback causes.
         comp[i] = (k[i] + 1.0) / (base + 1.0);
     }
 
     // The pre-drive and the input shaper, in single precision.
-    static double preDrive (double x) noexcept { return singlePrecision (tanhViaExp (x, 1.25) * 0.8); }
+    static double preDrive (double x) noexcept
+    {
+        return singlePrecision (tanhViaExp (x, ladderData::preDrive) * ladderData::preLevel);
+    }
     static double inputShape (double x1) noexcept
     {
-        return singlePrecision (tanhViaExp (x1, 1.3) * (1.05 / 1.3)); // the constant folds: no division per sample
+        // The constant folds: no division per sample.
+        return singlePrecision (tanhViaExp (x1, ladderData::inputDrive)
+                                * (ladderData::inputLevel / ladderData::inputDrive));
     }
 
     // Both, on the oscillator mix: a loop of its own before the ladder's, so
@@ -143,7 +151,8 @@ struct Filter202Lanes
         const bool live = liveValue != 0.0;
 
         // A non-finite cutoff reads as the 5 Hz floor.
-        const double fc = lesser (greater (isFiniteValue (cutoff) ? cutoff : 5.0, 5.0), s.top);
+        constexpr double floor = quorvexdata::lowestCutoffHz;
+        const double fc = lesser (greater (isFiniteValue (cutoff) ? cutoff : floor, floor), s.top);
         const double gain = onePoleGain (s.piOverFs * fc);
 
         // The ladder output is G^4 u + S / (1 + g); the feedback is solved
@@ -151,13 +160,13 @@ struct Filter202Lanes
         // 1 / (1 + g) is 1 - G.
         const double l0 = ladder[0][i], l1 = ladder[1][i], l2 = ladder[2][i], l3 = ladder[3][i];
         const double S = ((l0 * gain + l1) * gain + l2) * gain + l3;
-        const double fb = tanhViaExp (S * (1.0 - gain), 0.8);
+        const double fb = tanhViaExp (S * (1.0 - gain), ladderData::feedbackDrive);
 
         const double gain2 = gain * gain;
         // The divisor does not depend on the feedback: its reciprocal is
         // found beside the feedback's tanh, which then needs one product.
         const double solve = 1.0 / (k[i] * gain2 * gain2 + 1.0);
-        double a = (u0 - k[i] * fb * 1.25) * solve; // fb / 0.8
+        double a = (u0 - k[i] * fb * (1.0 / ladderData::feedbackDrive)) * solve; // the constant folds
         double next[4];
         const double states[4] = { l0, l1, l2, l3 };
         for (int stage = 0; stage < 4; ++stage)
@@ -168,7 +177,7 @@ struct Filter202Lanes
             a = y;
         }
 
-        const double y = comp[i] * tanhViaExp (a, 1.1) * 0.909;
+        const double y = comp[i] * tanhViaExp (a, ladderData::outputDrive) * ladderData::outputLevel;
         // A non-finite output silences the sample and clears the ladder
         // (after the lanes' loop, so that the next sample's states do not
         // wait for this check).

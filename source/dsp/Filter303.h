@@ -21,6 +21,8 @@
 
 namespace quorvex
 {
+namespace threePoleData = quorvexdata::threePole;
+
 // The two voicings of the three-pole filter, as types: each is a filter of
 // its own (ThreePoleFilter), on the same states.
 struct Voicing303
@@ -81,16 +83,16 @@ inline Filter303Settings makeFilter303Settings (const ParamSnapshot& p, double s
     Filter303Settings s;
     s.voicing = Voicing::id;
     s.piOverFs = pi / sampleRate;
-    s.top = 0.45 * sampleRate;
+    s.top = quorvexdata::filterTop * sampleRate;
     s.vcfRes = static_cast<double> (p.vcf_res);
     s.accentToRes = Voicing::accentToResonance;
-    s.accentCutoff = 0.2 + 0.045 * s.vcfRes;
-    s.resFreqRatio = std::pow (2.0, 0.22 * s.vcfRes);
-    const double q = Voicing::baseQ + 0.6 * s.vcfRes;
+    s.accentCutoff = threePoleData::accentCutoffBase + threePoleData::accentCutoffPerRes * s.vcfRes;
+    s.resFreqRatio = std::pow (2.0, threePoleData::peakOctavesPerRes * s.vcfRes);
+    const double q = Voicing::baseQ + threePoleData::qPerRes * s.vcfRes;
     s.R = 1.0 / (2.0 * q);
     s.mult1 = Voicing::secondPole;
     s.mult2 = Voicing::thirdPole;
-    const double gh = std::tan (55.0 * pi / sampleRate);
+    const double gh = std::tan (threePoleData::highPassHz * pi / sampleRate);
     s.hpG = gh / (1.0 + gh);
     s.topGain = onePoleGain (s.piOverFs * s.top);
     return s;
@@ -244,22 +246,22 @@ struct ThreePoleLanes
     {
         // A darkening voicing lowers the cutoff on accent and puts its peak
         // at a fixed 2.5 times it; the other raises both with the resonance.
-        const double fc =
-            Voicing::accentDarkens ? cutoff * (1.0 - 0.1 * accentLevel) : cutoff * (1.0 + accentLevel * s.accentCutoff);
-        const double fr = Voicing::accentDarkens ? 2.5 * fc : s.resFreqRatio * fc;
+        const double fc = Voicing::accentDarkens ? cutoff * (1.0 - threePoleData::accentDarkening * accentLevel)
+                                                 : cutoff * (1.0 + accentLevel * s.accentCutoff);
+        const double fr = Voicing::accentDarkens ? threePoleData::darkPeakRatio * fc : s.resFreqRatio * fc;
 
         // Every tuned frequency is at most `top`, 0.45 fs: the prewarp's range.
         const double top = s.top;
-        const double fcc = lesser (greater (fc, 5.0), top);
+        const double fcc = lesser (greater (fc, quorvexdata::lowestCutoffHz), top);
         const double g1 = onePoleGain (s.piOverFs * fcc);
         // A second pole tuned with the first has its gain.
         const double g2 = Voicing::secondPole == 1.0 ? g1 : onePoleGain (s.piOverFs * lesser (top, s.mult1 * fcc));
         // A third pole pinned at the top ("Vazarov" nearly always) has the block's gain.
         const double f3 = s.mult2 * fcc;
         const double g3 = f3 >= top ? s.topGain : onePoleGain (s.piOverFs * f3);
-        const double frc = lesser (greater (fr, 20.0), top);
+        const double frc = lesser (greater (fr, quorvexdata::lowestPeakHz), top);
         const TanRatio peak = tanRatio (s.piOverFs * frc);
-        const double gLow = onePoleGain (s.piOverFs * lesser (top, 0.35 * frc));
+        const double gLow = onePoleGain (s.piOverFs * lesser (top, threePoleData::bassLossRatio * frc));
 
         G1[i] = g1;
         G2[i] = g2;
@@ -276,9 +278,14 @@ struct ThreePoleLanes
     // The input shaper and the low-pass stages' shaper, in single precision.
     static double inputShape (double x) noexcept
     {
-        return singlePrecision (tanhViaExp (x, 1.7) * (1.12 / 1.7)); // the constant folds: no division per sample
+        // The constant folds: no division per sample.
+        return singlePrecision (tanhViaExp (x, threePoleData::inputDrive)
+                                * (threePoleData::inputLevel / threePoleData::inputDrive));
     }
-    static double lowpassShape (double y3) noexcept { return singlePrecision (tanhViaExp (y3, 1.2) * 0.833); }
+    static double lowpassShape (double y3) noexcept
+    {
+        return singlePrecision (tanhViaExp (y3, threePoleData::lowpassDrive) * threePoleData::lowpassLevel);
+    }
 
     // One lane's sample with its coefficients, in two loops over the lanes
     // (each small enough for the vector registers): the three low-pass

@@ -55,14 +55,15 @@ inline double vibratoDepthSemitones (float vcoMod) noexcept
     const double m = static_cast<double> (vcoMod);
     if (m <= 0.0)
         return 0.0;
+    namespace data = quorvexdata::lfo;
     const double s = std::min (m, 10.0);
     double slope = 0.0;
     if (s <= 5.0)
-        slope = 1.15;
+        slope = data::vibratoLowSlope;
     else if (s < 10.0)
-        slope = ((s - 5.0) / 5.0 * 9.7 + 2.3) * 0.5;
+        slope = ((s - 5.0) / 5.0 * data::vibratoSlopeRise + data::vibratoSlopeFrom) * 0.5;
     else
-        slope = 6.0;
+        slope = data::vibratoFullSlope;
     return (m / 10.0 + 0.5) * slope;
 }
 
@@ -75,18 +76,18 @@ inline LfoSettings makeLfoSettings (const ParamSnapshot& p, bool pulseDutyFixed,
     s.increment = s.frequency / sampleRate;
 
     const double delayFader = static_cast<double> (p.lfo_delay) / 10.0;
-    s.delaySeconds = 2.5 * delayFader * delayFader;
+    s.delaySeconds = quorvexdata::lfo::longestDelay * delayFader * delayFader;
 
     s.vibratoDepth = vibratoDepthSemitones (p.vco_mod);
 
     s.pwmSource = std::clamp (static_cast<int> (p.pwm_src), 0, 2);
     if (pulseDutyFixed)
-        s.manualDuty = 0.47;
+        s.manualDuty = quorvexdata::lfo::fixedDuty;
     else if (p.pwm <= 0.0f)
-        s.manualDuty = 0.545;
+        s.manualDuty = quorvexdata::lfo::dutyAtZero;
     else
         s.manualDuty = static_cast<double> (lookupCurve (p.pwm, quorvexdata::pwFaderX, quorvexdata::pwDutyX));
-    s.pwmDepth = static_cast<double> (p.pwm) / 10.0 * 0.47;
+    s.pwmDepth = static_cast<double> (p.pwm) / 10.0 * quorvexdata::lfo::widthDepth;
 
     s.fadeFloor = s.delaySeconds <= 0.001 ? 1.0 : 0.0;
     s.widthBase = s.pwmSource == kPwmSourceManual ? s.manualDuty : 0.5;

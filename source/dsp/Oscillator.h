@@ -30,9 +30,6 @@ inline double polyBLEP (double t, double dt, double invDt) noexcept
     return correction;
 }
 
-// Amount of saw that bleeds into the pulse channel on every model.
-inline constexpr double kSawLeak = 0.037672978;
-
 // Mixer and waveform settings for one block, shared by all voices.
 struct OscillatorSettings
 {
@@ -54,7 +51,8 @@ struct OscillatorSettings
 // The "TB-303" pulse shaper.
 inline double shapePulse303 (double pulse, double offset) noexcept
 {
-    return (tanhViaExp (pulse + 0.3, 2.4) - offset) * 0.82;
+    namespace c = quorvexdata::osc;
+    return (tanhViaExp (pulse + c::pulse303Bias, c::pulse303Drive) - offset) * c::pulse303Level;
 }
 
 // `p` is the section-switched snapshot. The oscillator needs no block-level
@@ -69,17 +67,17 @@ inline OscillatorSettings makeOscillatorSettings (const ParamSnapshot& p, double
     const int subType = std::clamp (static_cast<int> (p.sub_type), 0, 2);
     s.subRatio = subType == 0 ? 0.5 : 0.25;
     s.subRatioInverse = 1.0 / s.subRatio;
-    s.subWidth = subType == 2 ? 0.25 : 0.497;
+    s.subWidth = subType == 2 ? quorvexdata::osc::subWidthNarrow : quorvexdata::osc::subWidth;
 
     // bb_* are already zero for the other models.
     s.triLevel = static_cast<double> (p.bb_tri) / 10.0;
     const double d = static_cast<double> (p.bb_drive) / 10.0;
-    s.driveOn = d > 0.001;
-    s.driveGain = 4.0 * d + 1.0;
-    s.driveScale = 1.0 / (0.4 * d + 1.0);
+    s.driveOn = d > quorvexdata::osc::driveThreshold;
+    s.driveGain = quorvexdata::osc::driveGainPerDrive * d + 1.0;
+    s.driveScale = 1.0 / (quorvexdata::osc::driveScalePerDrive * d + 1.0);
 
     // Through the same tanh the shaper uses, so that 0 in gives exactly 0 out.
-    s.shape303Offset = tanhViaExp (0.3, 2.4);
+    s.shape303Offset = tanhViaExp (quorvexdata::osc::pulse303Bias, quorvexdata::osc::pulse303Drive);
     s.shaped303High = shapePulse303 (1.0, s.shape303Offset);
     s.shaped303Low = shapePulse303 (-1.0, s.shape303Offset);
     return s;
@@ -125,7 +123,7 @@ inline double pulseWave (double t, double w, double rise, double saw, double dt,
         pulse = shaped;
     }
 
-    pulse += kSawLeak * saw;
+    pulse += quorvexdata::osc::sawLeak * saw;
 
     if constexpr (shape == PulseShape::inverted)
         pulse = -pulse;
@@ -150,7 +148,7 @@ inline double subWave (double st, double dt, double invDt, const OscillatorSetti
 inline double triangleWave (double t) noexcept
 {
     const double tri = std::abs (t - 0.5) * 4.0 - 1.0;
-    return 0.92 * tri + 0.05 * tri * tri * tri;
+    return quorvexdata::osc::triangleLinear * tri + quorvexdata::osc::triangleCubic * tri * tri * tri;
 }
 
 // A phase moved on by one increment, kept in [0, 1).

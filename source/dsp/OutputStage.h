@@ -29,9 +29,9 @@ inline DistortionSettings makeDistortionSettings (const ParamSnapshot& p, double
     DistortionSettings s;
     const bool distortion = voiceModel (p.modelIndex()).hasBbControls;
     const float t = distortion ? p.bb_dist / 10.0f : 0.0f;
-    s.on = distortion && t > 0.001f;
-    s.gain = 8.0f * t + 1.0f;
-    s.normaliser = 1.0f / (0.2f * t + 1.0f);
+    s.on = distortion && t > quorvexdata::distortion::threshold;
+    s.gain = quorvexdata::distortion::gainPerAmount * t + 1.0f;
+    s.normaliser = 1.0f / (quorvexdata::distortion::normaliserPerAmount * t + 1.0f);
     return s;
 }
 
@@ -51,17 +51,19 @@ struct MixDownSettings
 inline MixDownSettings makeMixDownSettings (const ParamSnapshot& p, double /*sampleRate*/ = 0.0) noexcept
 {
     MixDownSettings s;
-    s.gritAmplitude = static_cast<double> (p.grit) * 0.00012589252 * 3.0; // -78 dB, times 3
+    s.gritAmplitude =
+        static_cast<double> (p.grit) * quorvexdata::output::gritLevel * quorvexdata::output::gritPeakOverLevel;
     return s;
 }
 
 // Soft limiter of the dry signal: linear up to 0.9, never beyond 1.
 inline double softLimit (double y) noexcept
 {
+    namespace c = quorvexdata::output;
     const double m = std::abs (y);
-    if (m <= 0.9)
+    if (m <= c::limiterKnee)
         return y;
-    const double l = 0.9 + 0.1 * std::tanh (2.0 * (m - 0.9));
+    const double l = c::limiterKnee + c::limiterRange * std::tanh (c::limiterDrive * (m - c::limiterKnee));
     return y < 0.0 ? -l : l;
 }
 
@@ -77,7 +79,7 @@ inline float mixDown (double& polyNorm, float voiceSum, double envSum, float noi
 {
     // 1 / sqrt(max(e, 1)); exactly 1 for one voice at most.
     const double target = envSum > 1.0 ? 1.0 / std::sqrt (envSum) : 1.0;
-    polyNorm += (target - polyNorm) * 0.002;
+    polyNorm += (target - polyNorm) * quorvexdata::output::normaliserSmoothing;
     const double n = (2.0 * static_cast<double> (noiseUniform) - 1.0) * s.gritAmplitude;
     const double y = n + static_cast<double> (voiceSum) * polyNorm;
     return static_cast<float> (softLimit (y));
@@ -87,11 +89,12 @@ inline float mixDown (double& polyNorm, float voiceSum, double envSum, float noi
 
 inline float finalStageSample (float x) noexcept
 {
-    const double y = 0.84 * static_cast<double> (x);
+    namespace c = quorvexdata::output;
+    const double y = c::finalGain * static_cast<double> (x);
     const double m = std::abs (y);
-    if (m <= 0.8)
+    if (m <= c::finalKnee)
         return static_cast<float> (y);
-    const double l = 0.8 + std::tanh (2.5 * (m - 0.8)) / 2.5;
+    const double l = c::finalKnee + std::tanh (c::finalDrive * (m - c::finalKnee)) / c::finalDrive;
     return static_cast<float> (y < 0.0 ? -l : l);
 }
 

@@ -29,7 +29,7 @@ struct SharedModulation
     double advance (const LfoSettings& lfo, const CutoffSettings& cutoff) noexcept
     {
         const double triangle = advanceLfo (lfoPhase, lfo);
-        cutoffSmoothed += (cutoff.baseCutoff - cutoffSmoothed) * 0.0005;
+        cutoffSmoothed += (cutoff.baseCutoff - cutoffSmoothed) * quorvexdata::lfo::cutoffSmoothing;
         return triangle;
     }
 

@@ -10,8 +10,6 @@
 
 namespace quorvex
 {
-inline constexpr double kAccentSmoothing = 0.007;
-inline constexpr double kVcaSmoothing = 0.03;
 // Below this VCA gain a released voice is silent: it stops rendering and
 // can be taken for a new note.
 inline constexpr double kAudibleGain = 1e-5;
@@ -20,7 +18,7 @@ inline constexpr double kAudibleGain = 1e-5;
 // amount towards the value the last note-on set.
 inline void stepAccent (double& accentLevel, double accentTarget) noexcept
 {
-    accentLevel += (accentTarget - accentLevel) * kAccentSmoothing;
+    accentLevel += (accentTarget - accentLevel) * quorvexdata::vca::accentSmoothing;
 }
 
 struct VcaSettings
@@ -36,7 +34,7 @@ inline VcaSettings makeVcaSettings (const ParamSnapshot& p, double /*sampleRate*
     const VoiceModel& model = voiceModel (p.modelIndex());
     VcaSettings s;
     s.accentFactor = model.vcaAccentFactor;
-    s.outputScale = static_cast<double> (p.volume) / 10.0 * 0.7 * model.trim;
+    s.outputScale = static_cast<double> (p.volume) / 10.0 * quorvexdata::vca::level * model.trim;
     return s;
 }
 
@@ -55,8 +53,8 @@ inline VcaOutput stepVca (double& vcaGain, float filterOut, double accentLevel, 
                           const VcaSettings& s) noexcept
 {
     const double env = static_cast<double> (static_cast<float> (ampEnvValue));
-    const double target = (s.accentFactor * accentLevel * 1.66 + 1.0) * env * s.outputScale;
-    vcaGain += (target - vcaGain) * kVcaSmoothing;
+    const double target = (s.accentFactor * accentLevel * quorvexdata::vca::accentBoost + 1.0) * env * s.outputScale;
+    vcaGain += (target - vcaGain) * quorvexdata::vca::gainSmoothing;
 
     // A poisoned gain would never smooth back; it restarts from silence.
     // (Such a gain always makes the output non-finite too.) Tested on the
