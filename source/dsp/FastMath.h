@@ -90,9 +90,4 @@ inline double onePoleGain (double x) noexcept
     const TanRatio t = tanRatio (x);
     return t.numerator / (t.denominator + t.numerator);
 }
-
-// A value rounded to single precision and held in a double: the stages the
-// design keeps in single precision (waveshapers), inside double arithmetic.
-// Bounded shaper outputs or NaN only: both convert exactly as defined.
-inline double singlePrecision (double x) noexcept { return static_cast<double> (static_cast<float> (x)); }
 } // namespace quorvex

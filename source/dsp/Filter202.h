@@ -19,7 +19,7 @@ namespace ladderData = quorvexdata::ladder;
 
 struct Filter202Settings
 {
-    double top = 0.45 * 48000.0;                        // highest cutoff
+    double top = quorvexdata::filterTop * 48000.0;      // highest cutoff
     double piOverFs = 3.14159265358979323846 / 48000.0; // prewarp argument per Hz
     float vcfRes = 0.0f;                                // `vcf_res`, 0..10
 };
@@ -84,12 +84,8 @@ struct Filter202Lanes
                   Retune /*retune*/) noexcept
     {
         const Filter202Settings settings = s; // a copy the lanes cannot alias
-        double shaped[N];
-#pragma GCC unroll 1 // loops, not straight-line code: the vectoriser takes a loop whole
         for (int i = 0; i < n; ++i)
-            shaped[i] = shapeInput (x[i]);
-        for (int i = 0; i < n; ++i)
-            step (i, shaped[i], cutoff[i], live[i], out[i], settings);
+            step (i, x[i], cutoff[i], live[i], out[i], settings);
         // A ladder whose output was not finite starts again from silence.
         // Rare: one test for all lanes.
         if (broke.any())
@@ -103,7 +99,7 @@ struct Filter202Lanes
                        Retune /*retune*/) noexcept
     {
         double out = 0.0;
-        step (i, shapeInput (x), cutoff, 1.0, out, s);
+        step (i, x, cutoff, 1.0, out, s);
         if (broke[i])
             clear (i);
         return out;
@@ -128,32 +124,19 @@ struct Filter202Lanes
         comp[i] = (k[i] + 1.0) / (base + 1.0);
     }
 
-    // The pre-drive and the input shaper, in single precision.
-    static double preDrive (double x) noexcept
-    {
-        return singlePrecision (tanhViaExp (x, ladderData::preDrive) * ladderData::preLevel);
-    }
-    static double inputShape (double x1) noexcept
-    {
-        // The constant folds: no division per sample.
-        return singlePrecision (tanhViaExp (x1, ladderData::inputDrive)
-                                * (ladderData::inputLevel / ladderData::inputDrive));
-    }
-
-    // Both, on the oscillator mix: a loop of its own before the ladder's, so
-    // that the ladder's loop keeps its values in registers.
-    static double shapeInput (double x) noexcept { return inputShape (preDrive (x)); }
-
-    // One lane's sample, from its shaped input u0: straight-line arithmetic
-    // and selections only.
-    void step (int i, double u0, double cutoff, double liveValue, double& out, const Filter202Settings& s) noexcept
+    // One lane's sample: straight-line arithmetic and selections only.
+    void step (int i, double x, double cutoff, double liveValue, double& out, const Filter202Settings& s) noexcept
     {
         const bool live = liveValue != 0.0;
+        const double x1 = tanhViaExp (x, ladderData::preDrive) * ladderData::preLevel;
 
         // A non-finite cutoff reads as the 5 Hz floor.
         constexpr double floor = quorvexdata::lowestCutoffHz;
         const double fc = lesser (greater (isFiniteValue (cutoff) ? cutoff : floor, floor), s.top);
         const double gain = onePoleGain (s.piOverFs * fc);
+
+        // The constant folds: no division per sample.
+        const double u0 = tanhViaExp (x1, ladderData::inputDrive) * (ladderData::inputLevel / ladderData::inputDrive);
 
         // The ladder output is G^4 u + S / (1 + g); the feedback is solved
         // for that (zero-delay feedback) with a tanh on its state part.

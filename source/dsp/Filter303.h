@@ -57,7 +57,7 @@ struct Filter303Settings
 {
     double voicing = Voicing303::id;
     double piOverFs = 3.14159265358979323846 / 48000.0; // prewarp argument per Hz
-    double top = 0.45 * 48000.0;                        // highest frequency any section is tuned to
+    double top = quorvexdata::filterTop * 48000.0;      // highest frequency any section is tuned to
     double vcfRes = 0.0;
     double accentToRes = 2.0;  // the voicing's
     double accentCutoff = 0.2; // "TB-303": accent raises fc by this factor
@@ -166,13 +166,8 @@ struct ThreePoleLanes
                 tune<Voicing> (i, cutoff[i], accentLevel[i], settings);
             noteTuning (settings, retune, 0, n);
         }
-        double lowpassed[N];
-#pragma GCC unroll 1 // loops, not straight-line code: the vectoriser takes a loop whole
         for (int i = 0; i < n; ++i)
-            lowpassed[i] = lowpassStep (i, inputShape (x[i]), live[i] != 0.0);
-#pragma GCC unroll 1
-        for (int i = 0; i < n; ++i)
-            out[i] = peakStep<Voicing> (i, lowpassed[i], live[i] != 0.0, settings);
+            step<Voicing> (i, x[i], live[i], out[i], settings);
         clearBrokenSections (0, n);
     }
 
@@ -186,7 +181,8 @@ struct ThreePoleLanes
             tune<Voicing> (i, cutoff, accentLevel, s);
             noteTuning (s, retune, i, i + 1);
         }
-        const double out = peakStep<Voicing> (i, lowpassStep (i, inputShape (x), true), true, s);
+        double out = 0.0;
+        step<Voicing> (i, x, 1.0, out, s);
         if (lowpassBroke[i] || peakBroke[i])
             clearBrokenSections (i, i + 1);
         return out;
@@ -275,27 +271,16 @@ struct ThreePoleLanes
         tunedAccent[i] = accentLevel;
     }
 
-    // The input shaper and the low-pass stages' shaper, in single precision.
-    static double inputShape (double x) noexcept
+    // One lane's sample with its coefficients: straight-line arithmetic and
+    // selections only.
+    template <class Voicing>
+    void step (int i, double x, double liveValue, double& out, const Filter303Settings& s) noexcept
     {
-        // The constant folds: no division per sample.
-        return singlePrecision (tanhViaExp (x, threePoleData::inputDrive)
-                                * (threePoleData::inputLevel / threePoleData::inputDrive));
-    }
-    static double lowpassShape (double y3) noexcept
-    {
-        return singlePrecision (tanhViaExp (y3, threePoleData::lowpassDrive) * threePoleData::lowpassLevel);
-    }
+        const bool live = liveValue != 0.0;
+        const double g1 = G1[i], g2 = G2[i], g3 = G3[i], gLow = GLow[i];
 
-    // One lane's sample with its coefficients, in two loops over the lanes
-    // (each small enough for the vector registers): the three low-pass
-    // stages from the shaped input u, then the resonance peak, the bass loss
-    // and the high-pass from the low-pass output. Straight-line arithmetic
-    // and selections only.
-    double lowpassStep (int i, double u, bool live) noexcept
-    {
-        const double g1 = G1[i], g2 = G2[i], g3 = G3[i];
-        double a = u;
+        // The constant folds: no division per sample.
+        double a = tanhViaExp (x, threePoleData::inputDrive) * (threePoleData::inputLevel / threePoleData::inputDrive);
         double t0 = tri3[0][i], t1 = tri3[1][i], t2 = tri3[2][i];
         {
             const double v = (a - t0) * g1;
@@ -315,22 +300,12 @@ struct ThreePoleLanes
             t2 = y + v;
             a = y;
         }
-        // The states move on whatever the output was; a broken section is
-        // cleared after the lanes' loops (clearBrokenSections), so that the
-        // next sample's states do not wait for this sample's checks.
-        commit<N> (live, i, { { tri3[0], t0 }, { tri3[1], t1 }, { tri3[2], t2 } });
 
         // A non-finite low-pass output clears the three stages.
-        const double lpf = lowpassShape (a);
+        const double lpf = tanhViaExp (a, threePoleData::lowpassDrive) * threePoleData::lowpassLevel;
         const bool lowpassBad = ! isFiniteValue (lpf);
-        const double lowpassMark = lowpassBad ? 1.0 : 0.0;
-        lowpassBroke.mark[i] = live ? lowpassMark : 0.0;
-        return lowpassBad ? 0.0 : lpf;
-    }
+        const double lp = lowpassBad ? 0.0 : lpf;
 
-    template <class Voicing>
-    double peakStep (int i, double lp, bool live, const Filter303Settings& s) noexcept
-    {
         // Resonance peak: band-pass of a trapezoidal state-variable section,
         //   bp = ((lp - ic2) g + ic1) / ((2R + g) g + 1),   lp2 = ic2 + g bp,
         // with g = N / D multiplied out so that one division serves both; the
@@ -343,7 +318,7 @@ struct ThreePoleLanes
         const double lps = ic2 + pn * m;
 
         // Bass loss.
-        const double vl = (lp - lowState[i]) * GLow[i];
+        const double vl = (lp - lowState[i]) * gLow;
         const double low = lowState[i] + vl;
 
         double y = lp + (peakGain[i] - 1.0) * 2.0 * s.R * bp + (bassGain[i] - 1.0) * low;
@@ -357,14 +332,24 @@ struct ThreePoleLanes
         const double hpState = Voicing::highPass55 ? l + vh : hp55[i];
         y = Voicing::highPass55 ? y - l : y;
 
-        commit<N> (
-            live, i,
-            { { svf[0], 2.0 * bp - ic1 }, { svf[1], 2.0 * lps - ic2 }, { lowState, low + vl }, { hp55, hpState } });
+        // The states move on whatever the outputs were; a broken section is
+        // cleared after the lanes' loop (clearBrokenSections), so that the
+        // next sample's states do not wait for this sample's checks.
+        commit<N> (live, i,
+                   { { tri3[0], t0 },
+                     { tri3[1], t1 },
+                     { tri3[2], t2 },
+                     { svf[0], 2.0 * bp - ic1 },
+                     { svf[1], 2.0 * lps - ic2 },
+                     { lowState, low + vl },
+                     { hp55, hpState } });
+        const double lowpassMark = lowpassBad ? 1.0 : 0.0;
         const double peakMark = peakBad ? 1.0 : 0.0;
+        lowpassBroke.mark[i] = live ? lowpassMark : 0.0;
         peakBroke.mark[i] = live ? peakMark : 0.0;
 
         // Restore half of the bass loss (in dB).
-        return live ? makeUpGain[i] * y : 0.0;
+        out = live ? makeUpGain[i] * y : 0.0;
     }
 
     // After a sample: the sections whose output was not finite start again

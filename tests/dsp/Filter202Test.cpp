@@ -192,18 +192,3 @@ TEST (Filter202, LanesRunIndependentlyAndAQuietLaneKeepsItsState)
     expectLanesMatchOneVoiceFilters (lanes, alone, s);
     EXPECT_EQ (lanes.ladder[1][2], 0.3);
 }
-
-// The pre-drive and the input shaper give single-precision values of
-// tanh(1.25 x) 0.8 and tanh(1.3 x1) / 1.3 1.05.
-TEST (Filter202, ShapersAreSinglePrecision)
-{
-    for (const double x : { -3.0, -0.7, -1e-3, 0.0, 0.123456789, 0.5, 2.0 })
-    {
-        const double x1 = Filter202Lanes<1>::preDrive (x);
-        const double u0 = Filter202Lanes<1>::inputShape (x1);
-        EXPECT_EQ (x1, static_cast<double> (static_cast<float> (x1))) << x;
-        EXPECT_EQ (u0, static_cast<double> (static_cast<float> (u0))) << x;
-        EXPECT_NEAR (x1, std::tanh (1.25 * x) * 0.8, 1e-7) << x;
-        EXPECT_NEAR (u0, std::tanh (1.3 * x1) / 1.3 * 1.05, 1e-7) << x;
-    }
-}

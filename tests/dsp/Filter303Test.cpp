@@ -436,18 +436,3 @@ TEST (Filter303, LanesRunIndependentlyAndAQuietLaneKeepsItsState)
         EXPECT_EQ (lanes.tri3[0][2], 0.0);
     }
 }
-
-// The input shaper and the low-pass shaper give single-precision values of
-// tanh(1.7 x) / 1.7 1.12 and tanh(1.2 y3) 0.833.
-TEST (Filter303, ShapersAreSinglePrecision)
-{
-    for (const double x : { -3.0, -0.7, -1e-3, 0.0, 0.123456789, 0.5, 2.0 })
-    {
-        const double u = ThreePoleLanes<1>::inputShape (x);
-        const double lp = ThreePoleLanes<1>::lowpassShape (x);
-        EXPECT_EQ (u, static_cast<double> (static_cast<float> (u))) << x;
-        EXPECT_EQ (lp, static_cast<double> (static_cast<float> (lp))) << x;
-        EXPECT_NEAR (u, std::tanh (1.7 * x) / 1.7 * 1.12, 1e-7) << x;
-        EXPECT_NEAR (lp, std::tanh (1.2 * x) * 0.833, 1e-7) << x;
-    }
-}
