@@ -61,9 +61,9 @@ struct EnvelopeLanes
  X (subPhase, 0.0)                                                                                              \
  X (vcaGain, 0.0)                                                                                               \
  X (held, 0.0)                                             /* 1 while a key or the step gate holds the voice */ \
- X (keyFollowOf, std::numeric_limits<double>::quiet_NaN()) /* the glide and */                                  \
- X (keyFollowAt, std::numeric_limits<double>::quiet_NaN()) /* control of */                                     \
- X (keyFactor, 1.0)                                        /* the key follow */                                 \
+ X (keyFollowOf, std::numeric_limits<double>::quiet_NaN()) /* the glide the key factor is for */                \
+ X (keyFollowAt, std::numeric_limits<double>::quiet_NaN()) /* and the key-follow control */                     \
+ X (keyFactor, 1.0)                                        /* (glide / 65.41)^control */                        \
  X (heldCutoff, 0.0)                                       /* the "Vazarov" stepper's, 0: none */               \
  X (stepCount, 0.0)                                        /* samples sounded since it took it */
 
