@@ -142,6 +142,8 @@ private:
     void servicePendingProgram();
     void publishControllerChanges();
     void takeLearnedBinding();
+    // After a restore: every parameter holds its value's own normalised form.
+    void settleRawValues();
 
     void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;

@@ -118,6 +118,7 @@ void QuorvexProcessor::setFullState (const juce::XmlElement& document)
     for (auto& value : shared.controllerValues)
         value.store (quorvex::SharedState::kNoControllerValue);
     parameters.replaceState (juce::ValueTree::fromXml (xml));
+    settleRawValues();
 
     if (const auto* scale = findAttribute (xml, "ui_scale"))
         shared.uiScale = juce::jlimit (50, 200, parseLeadingInt (*scale));
@@ -128,6 +129,20 @@ void QuorvexProcessor::setFullState (const juce::XmlElement& document)
         juce::MemoryOutputStream image;
         if (juce::Base64::convertFromBase64 (image, *text) && image.getDataSize() == quorvex::SeqBanks::kImageBytes)
             replacePatterns (image.getData(), image.getDataSize());
+    }
+}
+
+// The tree hands a parameter a restored value only when it differs from the
+// value it last saw, and it compares the value after snapping: a switch the
+// host left at 0.527 reads as on, so a state that says 1 would leave 0.527
+// for the host to read back. Each parameter takes its value's exact form.
+void QuorvexProcessor::settleRawValues()
+{
+    for (size_t i = 0; i < paramObjects.size(); ++i)
+    {
+        const float exact = paramObjects[i]->convertTo0to1 (paramValues[i]->load());
+        if (paramObjects[i]->getValue() != exact)
+            paramObjects[i]->setValueNotifyingHost (exact);
     }
 }
 

@@ -334,3 +334,40 @@ TEST (StateDocument, ValuesWithHugeExponentsLoadAsTheirLimits)
         EXPECT_EQ (raw (processor, "vcf_res"), c.expected) << c.text;
     }
 }
+
+// A host may leave any raw value on a parameter (0.527 on a switch reads as
+// on). A restore must leave each parameter holding exactly the state's value,
+// whether the host's value read the same as the state or not.
+TEST (StateDocument, RestoreSetsEveryParameterToTheStatesExactValue)
+{
+    juce::Random random (26);
+    QuorvexProcessor source;
+    for (int round = 0; round < 8; ++round)
+    {
+        // A state with values of its own (on a second round, the defaults).
+        for (auto* parameter : source.getParameters())
+            if (round % 2 == 1)
+                parameter->setValueNotifyingHost (random.nextFloat());
+        const auto state = envelopeOf (source);
+        const auto document = source.getFullState();
+
+        QuorvexProcessor processor;
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost (random.nextFloat());
+        if (round < 4)
+            processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        else
+            processor.setFullState (*document);
+
+        for (auto* parameter : processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            ASSERT_NE (ranged, nullptr);
+            const auto* element = document->getChildByAttribute ("id", ranged->getParameterID());
+            ASSERT_NE (element, nullptr);
+            const float stated = static_cast<float> (element->getDoubleAttribute ("value"));
+            EXPECT_EQ (ranged->getValue(), ranged->convertTo0to1 (stated))
+                << ranged->getParameterID() << " in round " << round << ", state value " << stated;
+        }
+    }
+}
