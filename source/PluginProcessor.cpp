@@ -8,6 +8,8 @@
 namespace
 {
 constexpr int kProgramPollHz = 30;
+// How often the timer looks whether the preset folder changed.
+constexpr int kPresetFolderCheckTicks = kProgramPollHz;
 } // namespace
 
 QuorvexProcessor::QuorvexProcessor()
@@ -30,6 +32,7 @@ QuorvexProcessor::QuorvexProcessor()
 
     if (const auto installed = quorvex::installFactoryPresets (quorvex::presetRootFolder()); installed.failed())
         shared.presetProblem = installed.getErrorMessage();
+    programs.refreshIfChanged();
     if (const auto preset = quorvex::loadDefaultFactoryPreset())
         setFullState (*preset);
 
@@ -98,8 +101,7 @@ const juce::String QuorvexProcessor::getProgramName (int index)
 {
     if (index < 0)
         return {};
-    const auto list = quorvex::quorvexPresetList (quorvex::presetRootFolder());
-    return index < list.size() ? quorvex::presetNameOf (list[index]) : juce::String ("-");
+    return index < programs.size() ? programs.nameAt (index) : juce::String ("-");
 }
 void QuorvexProcessor::changeProgramName (int, const juce::String&) {}
 
@@ -109,12 +111,12 @@ void QuorvexProcessor::handleAsyncUpdate()
     if (program < 0)
         return;
 
-    const auto list = quorvex::quorvexPresetList (quorvex::presetRootFolder());
+    programs.refreshIfChanged();
     shared.currentProgram.store (program);
-    if (program >= list.size())
+    if (program >= programs.size())
         return;
 
-    const auto& file = list.getReference (program);
+    const auto file = programs.fileAt (program);
     juce::String whyNot;
     if (const auto xml = quorvex::readPresetFile (file, whyNot))
         setFullState (*xml);
@@ -141,7 +143,15 @@ void QuorvexProcessor::serviceMessageThread()
 // The audio thread must not post messages (that locks the message queue), so
 // a MIDI program change only stores its number, and a controller only sets
 // its parameter's value; this poll picks them up.
-void QuorvexProcessor::timerCallback() { serviceMessageThread(); }
+void QuorvexProcessor::timerCallback()
+{
+    serviceMessageThread();
+    if (++ticksSincePresetCheck >= kPresetFolderCheckTicks)
+    {
+        ticksSincePresetCheck = 0;
+        programs.refreshIfChanged();
+    }
+}
 
 //==============================================================================
 // MIDI controllers

@@ -12,6 +12,8 @@
 #include "params/ParamSnapshot.h"
 #include "dsp/SectionSwitches.h"
 #include "midi/ControlEvents.h"
+#include "presets/PresetCatalogue.h"
+#include "presets/PresetLibrary.h"
 #include "sequencer/PatternExchange.h"
 #include "sequencer/PatternExport.h"
 #include "sequencer/SeqBanks.h"
@@ -95,6 +97,7 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
     quorvex::SharedState shared;
+    const quorvex::PresetCatalogue& programList() const noexcept { return programs; }
 
     // MT: the editor's writes.
     void setUiScale (int percent) noexcept { shared.uiScale.store (juce::jlimit (50, 200, percent)); }
@@ -156,6 +159,10 @@ private:
     // thread set and has not yet seen passed on, one bit each.
     uint64_t controllerValuesSet = 0;
     static_assert (quorvex::kNumParameters <= 64);
+
+    // MT: the host's program list, read again only when the folder changed.
+    quorvex::PresetCatalogue programs { quorvex::presetRootFolder() };
+    int ticksSincePresetCheck = 0;
 
     quorvex::EditorKeyQueue editorKeys;
     std::unique_ptr<quorvex::VoiceEngine> engine;

@@ -442,3 +442,58 @@ TEST (PresetEdges, APresetFolderThatIsAFileLeavesTheProcessorWorking)
     processor.processBlock (buffer, midi);
     root().deleteFile();
 }
+
+// Hosts ask for every program's name, often: the names come from memory,
+// and the folder is read again once after each change to it.
+TEST (Programs, NamesComeFromMemoryAndTheFolderIsReadOncePerChange)
+{
+    freshFactoryFolder();
+    QuorvexProcessor processor;
+    const auto& list = processor.programList();
+    EXPECT_EQ (list.reads(), 1);
+    for (int pass = 0; pass < 3; ++pass)
+        for (int i = 0; i < processor.getNumPrograms(); ++i)
+            processor.getProgramName (i);
+    EXPECT_EQ (processor.getProgramName (3), "303 - Classy");
+    EXPECT_EQ (processor.getProgramName (42), "-");
+    processor.setCurrentProgram (3);
+    processor.handleAsyncUpdate();
+    EXPECT_EQ (list.reads(), 1) << "nothing changed, nothing read";
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        int program; // requested after the change; the current one is never 0 here
+        const char* nameAfter;
+    };
+    const Change changes[] = {
+        { "a preset added to a subfolder",
+          [] { root().getChildFile ("Monosynth/000 - First.quorvexpreset").create(); }, 0, "000 - First" },
+        { "a preset removed", [] { root().getChildFile ("Monosynth/000 - First.quorvexpreset").deleteFile(); }, 0,
+          "202 - Bazz" },
+        { "a new subfolder with a preset",
+          [] { root().getChildFile ("Aaa/Zero.quorvexpreset").create(); }, 0, "Zero" },
+        { "a preset renamed",
+          [] {
+              root().getChildFile ("Aaa/Zero.quorvexpreset").moveFileTo (root().getChildFile ("Aaa/One.quorvexpreset"));
+          },
+          0, "One" },
+    };
+    int reads = list.reads();
+    for (const auto& change : changes)
+    {
+        // Folder times move with the system's clock tick, a few milliseconds.
+        juce::Thread::sleep (20);
+        change.make();
+        processor.setCurrentProgram (change.program);
+        processor.handleAsyncUpdate();
+        EXPECT_EQ (list.reads(), ++reads) << change.what;
+        EXPECT_EQ (processor.getProgramName (change.program), change.nameAfter) << change.what;
+        for (int i = 0; i < processor.getNumPrograms(); ++i)
+            processor.getProgramName (i);
+        processor.setCurrentProgram (5);
+        processor.handleAsyncUpdate();
+        EXPECT_EQ (list.reads(), reads) << change.what << ": read once";
+    }
+}
