@@ -37,4 +37,27 @@ for model in MC-202 Vazarov TB-303; do
         --set sec_lfo=1 --set sec_vco=1 --set sec_mixer=1 --set sec_vcf=1 --set sec_vca=1 --set sec_env=1 --set vca_mode=0 \
         "${all_sources[@]}" "${line[@]}" >/dev/null
 done
+# Long silences between notes, without grit: tails of the voices, the delay
+# and the reverb ending, controllers, the bend and a fader moving while
+# nothing sounds, then notes again.
+/usr/bin/python3 - "$out/silences.mid" <<'PY'
+import os, sys
+sys.path.insert(0, os.path.join("tests", "support"))
+import smf
+notes = [(45, 100, 0.0, 0.5), (48, 127, 9.0, 0.5), (40, 100, 9.5, 1.0), (52, 110, 21.0, 0.25), (45, 100, 30.0, 2.0)]
+moves = [(2.0, [0xB0, 74, 20]), (3.0, [0xE0, 0, 0x70]), (5.0, [0xB0, 74, 90]), (6.5, [0xE0, 0, 0x40]),
+         (12.0, [0xB0, 1, 100]), (14.0, [0xB0, 77, 60]), (16.0, [0xB0, 123, 0]), (25.0, [0xE0, 0x7F, 0x7F])]
+smf.write_smf(sys.argv[1], smf.note_events(notes, 960) + smf.controller_events(moves, 960), 960)
+PY
+for model in MC-202 Vazarov TB-303; do
+    name=${model//-/}
+    "$render" -o "$out/$name-silences-dry.wav" --beats 34 --block random --seed 9 --midi "$out/silences.mid" \
+        --set model=$model --set grit=0 --set seq_on=0 --set fx_on=0 --set vco_mod=3 --set fx_sync=1 >/dev/null
+    "$render" -o "$out/$name-silences-fx.wav" --beats 34 --block 16 --seed 9 --midi "$out/silences.mid" \
+        --set model=$model --set grit=0 --set seq_on=0 --set fx_on=1 --set del_mix=6 --set del_fb=7 --set rev_mix=0 >/dev/null
+    "$render" -o "$out/$name-silences-poly.wav" --beats 34 --block 512 --sample-rate 44100 --seed 9 \
+        --midi "$out/silences.mid" --set model=$model --set grit=0 --set seq_on=0 --set poly=1 --set fx_on=1 \
+        --set rev_mix=3 >/dev/null
+done
+rm "$out/silences.mid"
 cd "$out" && find . -type f \( -name '*.wav' -o -name '*.mid' \) -print0 | sort -z | xargs -0 sha256sum

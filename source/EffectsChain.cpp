@@ -4,6 +4,7 @@
 #include "dsp/SyncDivision.h"
 #include "dsp/Saturation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvex
@@ -20,18 +21,43 @@ double syncedSeconds (float fader, double bpm)
 void EffectsChain::prepare (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
-    delayLine.prepare ({ newSampleRate, static_cast<juce::uint32> (juce::jmax (1, maximumBlockSize)), 2 });
+    smoothing = 1.0f - std::exp (-1.0f / (0.01f * static_cast<float> (sampleRate)));
+    juce::ignoreUnused (maximumBlockSize);
+    delayLine.prepare();
     reverb.setSampleRate (newSampleRate);
     reset();
 }
 
 void EffectsChain::reset()
 {
-    delayLine.reset();
+    delayLine.clear();
     reverb.reset();
 }
 
-void EffectsChain::process (float* left, float* right, int numSamples, const ParamSnapshot& p, double bpm)
+bool EffectsChain::smoothersResting (const float (&targets)[4]) const noexcept
+{
+    for (size_t i = 0; i < fxSmoothed.size(); ++i)
+        if (fxSmoothed[i] + (targets[i] - fxSmoothed[i]) * smoothing != fxSmoothed[i])
+            return false;
+    return true;
+}
+
+void EffectsChain::stepSamples (float* left, float* right, int from, int to, const float (&targets)[4]) noexcept
+{
+    for (int n = from; n < to; ++n)
+    {
+        for (size_t i = 0; i < fxSmoothed.size(); ++i)
+            fxSmoothed[i] += (targets[i] - fxSmoothed[i]) * smoothing;
+
+        const float x = saturator (left[n], fxSmoothed[0]);
+        const float out = delayLine.step (x, fxSmoothed[2], fxSmoothed[1]);
+        left[n] = out;
+        if (right != nullptr)
+            right[n] = out;
+    }
+}
+
+bool EffectsChain::process (float* left, float* right, int numSamples, const ParamSnapshot& p, double bpm)
 {
     const bool on = p.fx_on > 0.5f;
     const bool synced = p.fx_sync > 0.5f;
@@ -47,32 +73,33 @@ void EffectsChain::process (float* left, float* right, int numSamples, const Par
     const double delaySeconds =
         synced ? syncedSeconds (p.del_time, bpm) : static_cast<double> (p.del_time) / 10.0 * 0.9 + 0.02;
     const double delaySamples = juce::jmax (1.0, juce::jmin (delaySeconds * sampleRate, 1.9 * sampleRate));
-    delayLine.setDelay (juce::jlimit (0.0f, 192000.0f, static_cast<float> (delaySamples)));
+    delayLine.setDelay (static_cast<float> (delaySamples));
 
-    const float smoothing = 1.0f - std::exp (-1.0f / (0.01f * static_cast<float> (sampleRate)));
-
-    for (int n = 0; n < numSamples; ++n)
+    // A silent input (positive zeros: the voices' silence) saturates to
+    // itself, so once the smoothers stand still the delay line runs on its
+    // own and its stretches go as vector loops.
+    int n = 0;
+    bool silentOutput = false;
+    unsigned inputBits = 0;
+    for (int i = 0; i < numSamples; ++i)
+        inputBits |= FeedbackDelay::bitsOf (left[i]);
+    if (inputBits == 0)
     {
-        for (size_t i = 0; i < fxSmoothed.size(); ++i)
-            fxSmoothed[i] += (targets[i] - fxSmoothed[i]) * smoothing;
-
-        const float x = saturator (left[n], fxSmoothed[0]);
-        const float delayed = delayLine.popSample (0);
-        delayLine.pushSample (0, x + fxSmoothed[2] * delayed);
-
-        float out = x + fxSmoothed[1] * (delayed - 0.5f * x);
-        if (! std::isfinite (out))
+        while (n < numSamples && ! smoothersResting (targets))
         {
-            delayLine.reset();
-            out = 0.0f;
+            stepSamples (left, right, n, n + 1, targets);
+            ++n;
         }
-        left[n] = out;
+        const bool allZero = delayLine.runSilent (numSamples - n, fxSmoothed[2], fxSmoothed[1], left + n);
         if (right != nullptr)
-            right[n] = out;
+            std::copy (left + n, left + numSamples, right + n);
+        silentOutput = n == 0 && allZero;
+        n = numSamples;
     }
+    stepSamples (left, right, n, numSamples, targets);
 
     if (reverbMix <= 0.001f)
-        return;
+        return silentOutput;
 
     juce::Reverb::Parameters rp;
     if (synced)
@@ -96,5 +123,6 @@ void EffectsChain::process (float* left, float* right, int numSamples, const Par
         reverb.processStereo (left, right, numSamples);
     else
         reverb.processMono (left, numSamples);
+    return false;
 }
 } // namespace quorvex

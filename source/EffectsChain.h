@@ -1,12 +1,13 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include "params/ParamSnapshot.h"
+#include "dsp/FeedbackDelay.h"
 #include "dsp/Saturation.h"
 
 #include <array>
+#include <cmath>
 
 namespace quorvex
 {
@@ -22,12 +23,19 @@ public:
     // Clears the delay line and the reverb.
     void reset();
     // Samples of a block, with the block's parameters and tempo; right is
-    // nullptr for a mono output.
-    void process (float* left, float* right, int numSamples, const ParamSnapshot& p, double bpm);
+    // nullptr for a mono output. True when every sample it gave is a
+    // positive zero (a silent input with the effects off, or their tails
+    // ended).
+    bool process (float* left, float* right, int numSamples, const ParamSnapshot& p, double bpm);
 
 private:
     double sampleRate = 48000.0;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine { 192000 };
+    float smoothing = 1.0f - std::exp (-1.0f / (0.01f * 48000.0f)); // per sample, a 10 ms time constant
+    // Samples while the smoothers move, or of a sounding input.
+    void stepSamples (float* left, float* right, int from, int to, const float (&targets)[4]) noexcept;
+    bool smoothersResting (const float (&targets)[4]) const noexcept;
+
+    FeedbackDelay delayLine;
     juce::Reverb reverb;
     std::array<float, 4> fxSmoothed {}; // saturation, delay mix, delay feedback, effects on
     Saturator saturator;

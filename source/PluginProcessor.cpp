@@ -345,9 +345,12 @@ void QuorvexProcessor::renderSegment (juce::AudioBuffer<float>& buffer, int from
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
     engine->render (events, banks, left, right, from, to);
-    effects.process (left + from, right != nullptr ? right + from : nullptr, to - from, controls.values, clock.bpm);
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        quorvex::applyFinalStage (buffer.getWritePointer (ch) + from, to - from);
+    const bool silent =
+        effects.process (left + from, right != nullptr ? right + from : nullptr, to - from, controls.values, clock.bpm);
+    // The final stage gives silence for silence.
+    if (! silent)
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            quorvex::applyFinalStage (buffer.getWritePointer (ch) + from, to - from);
 }
 
 void QuorvexProcessor::readHostClock (int numSamples)

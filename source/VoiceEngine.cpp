@@ -32,6 +32,7 @@ VoiceEngine::VoiceEngine (VoiceNotes& notes, std::array<StepRecord, 16>& stepRec
 void VoiceEngine::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
+    derivedFrom.valid = false;
     for (int v = 0; v < kNumVoices; ++v)
     {
         voices.prepare (v);
@@ -91,9 +92,16 @@ void VoiceEngine::takeControls (const EffectiveControls& controls, double bpm) n
 {
     poly = controls.values.poly > 0.5f;
     slideTime = voiceModel (controls.values.modelIndex()).slideTime;
-    voiceSettings = makeVoiceBlockSettings (controls, sampleRate, bpm);
+    // Deriving the settings costs as much as rendering a dozen samples, and
+    // hosts play blocks as short as 16: they are derived again only when a
+    // control, the tempo or the rate moved.
+    if (! derivedFrom.sameAs (controls, bpm, sampleRate))
+    {
+        voiceSettings = makeVoiceBlockSettings (controls, sampleRate, bpm);
+        mixSettings = makeMixDownSettings (controls.values);
+        derivedFrom = { controls, bpm, sampleRate, true };
+    }
     modulation.startBlock (voiceSettings.cutoff);
-    mixSettings = makeMixDownSettings (controls.values);
 }
 
 void VoiceEngine::setPitchBend (int value14) noexcept

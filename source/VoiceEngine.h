@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 namespace quorvex
 {
@@ -127,9 +128,25 @@ private:
     int64_t noteCounter = 0;
     double sampleRate = 48000.0;
 
-    // This block's settings.
+    // This block's settings, and what they were derived from.
     VoiceBlockSettings voiceSettings;
     MixDownSettings mixSettings;
+    struct DerivedFrom
+    {
+        EffectiveControls controls;
+        double bpm = 0.0;
+        double sampleRate = 0.0;
+        bool valid = false;
+
+        // Bit for bit: a value that reads the same but differs in its bits
+        // (-0 and 0) only costs a derivation.
+        bool sameAs (const EffectiveControls& c, double b, double rate) const noexcept
+        {
+            return valid && std::memcmp (&controls.values, &c.values, sizeof (c.values)) == 0
+                   && controls.pulseDutyFixed == c.pulseDutyFixed && std::memcmp (&bpm, &b, sizeof (b)) == 0
+                   && std::memcmp (&sampleRate, &rate, sizeof (rate)) == 0;
+        }
+    } derivedFrom;
     bool poly = false;
     bool sequencerRunning = false;
     int nextEvent = 0; // the first event of the block not yet carried out

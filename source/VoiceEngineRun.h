@@ -89,6 +89,15 @@ void VoiceEngine::renderLanes (VoiceLanes<N>& run, int start, int end, bool grit
         for (int n = 0; n < voicesInRun; ++n)
             run.findIncrement (n, s);
 
+    // One voice that does not sound and no grit: nothing but the shared
+    // modulation moves.
+    if (N == 1 && ! run.sounds (0) && ! gritHeard)
+    {
+        modulation.advanceSilent (left, right, start, end, s.lfo, s.cutoff, mixSettings);
+        run.endRun (s.cutoff);
+        return;
+    }
+
     for (int i = start; i < end; ++i)
     {
         const double triangle = modulation.advance (s.lfo, s.cutoff);

@@ -106,11 +106,16 @@ inline double lfoTriangle (double phase) noexcept { return std::abs (phase - 0.5
 
 // Once per sample, before the voices: advances the shared phase and returns
 // the triangle T at the new phase. The phase is never reset.
-inline double advanceLfo (double& lfoPhase, const LfoSettings& s) noexcept
+inline void advanceLfoPhase (double& lfoPhase, const LfoSettings& s) noexcept
 {
     lfoPhase += s.increment;
     if (lfoPhase >= 1.0)
         lfoPhase -= 1.0;
+}
+
+inline double advanceLfo (double& lfoPhase, const LfoSettings& s) noexcept
+{
+    advanceLfoPhase (lfoPhase, s);
     return lfoTriangle (lfoPhase);
 }
 

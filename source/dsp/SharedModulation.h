@@ -4,6 +4,8 @@
 #include "Lfo.h"
 #include "OutputStage.h"
 
+#include <algorithm>
+
 namespace quorvex
 {
 // What the six voices share from sample to sample: the LFO's phase, the
@@ -37,6 +39,38 @@ struct SharedModulation
     float mix (float voiceSum, double envSum, float noiseUniform, const MixDownSettings& s) noexcept
     {
         return mixDown (polyNorm, voiceSum, envSum, noiseUniform, s);
+    }
+
+    // Samples [from, to) in which no voice sounds and no noise is heard:
+    // advance() and mix() for a silent voice sum, sample by sample, until
+    // both smoothers stand still (a step leaves them as they are). From
+    // there the output stays what it was and only the LFO's phase moves.
+    void advanceSilent (float* left, float* right, int from, int to, const LfoSettings& lfo,
+                        const CutoffSettings& cutoff, const MixDownSettings& s) noexcept
+    {
+        constexpr float noNoise = 0.5f;
+        int i = from;
+        float y = 0.0f;
+        for (bool resting = false; i < to && ! resting; ++i)
+        {
+            const double cutoffBefore = cutoffSmoothed;
+            const double normBefore = polyNorm;
+            advance (lfo, cutoff);
+            y = mix (0.0f, 0.0, noNoise, s);
+            left[i] = y;
+            if (right != nullptr)
+                right[i] = y;
+            resting = cutoffSmoothed == cutoffBefore && polyNorm == normBefore;
+        }
+        if (i == to)
+            return;
+        std::fill (left + i, left + to, y);
+        if (right != nullptr)
+            std::fill (right + i, right + to, y);
+        double phase = lfoPhase; // a local: kept in a register
+        for (; i < to; ++i)
+            advanceLfoPhase (phase, lfo);
+        lfoPhase = phase;
     }
 };
 } // namespace quorvex
