@@ -68,6 +68,7 @@ struct SharedModulation
         if (right != nullptr)
             std::fill (right + i, right + to, y);
         double phase = lfoPhase; // a local: kept in a register
+#pragma GCC unroll 4
         for (; i < to; ++i)
             advanceLfoPhase (phase, lfo);
         lfoPhase = phase;
