@@ -48,7 +48,8 @@ SETTLE = 0.5   # s of audio after a note-on that no measurement uses (onset, gli
 STRETCH = 0.5  # s of unbroken audio every measurement is taken on
 WINDOW = 2.0   # s of audio after SETTLE in which the stretch must lie
 RELEASE = 1.0  # s of audio after a note-off before the next notes (the sound dies away)
-ATTEMPTS = 3   # times the notes are played for one measurement
+DELIVERY = 0.1  # s of audio after MIDI goes out in which a broken cycle may have lost it
+ATTEMPTS = 3   # times the notes are played for one measurement, or MIDI is sent
 
 
 class Failure(Exception):
@@ -77,7 +78,7 @@ class Processes:
         self.started.append((name, proc))
         return proc
 
-    def stop(self, proc, sig=signal.SIGTERM, timeout=10):
+    def stop(self, proc, sig=signal.SIGTERM, timeout=30):
         if proc.poll() is None:
             proc.send_signal(sig)
             try:
@@ -88,8 +89,13 @@ class Processes:
         return proc.returncode
 
     def stop_all(self):
+        # An interrupt is the application's orderly quit, which closes its
+        # JACK clients. A JACK server stopped right after a client was killed
+        # writes to the dead client's socket and dies of it, leaving its name
+        # registered (there is room for eight): it gets a moment to notice.
         for _, proc in reversed(self.started):
-            self.stop(proc, timeout=5)
+            if self.stop(proc, signal.SIGINT, timeout=5) == -signal.SIGKILL:
+                time.sleep(1.0)
 
     def log(self, name):
         with open(os.path.join(self.work, name + ".log"), "rb") as f:
@@ -188,6 +194,16 @@ def unbroken_runs(blocks):
     return [(start, np.concatenate(run)) for start, run in runs if run]
 
 
+def runs_within(blocks, first, last):
+    """The unbroken runs of the blocks cut to the frames first to last."""
+    cut = []
+    for start, run in unbroken_runs(blocks):
+        begin, end = max(start, first), min(start + len(run), last)
+        if begin < end:
+            cut.append((begin, run[begin - start:end - start]))
+    return cut
+
+
 class Player:
     """This test's own JACK client: a MIDI output into the application and
     two audio inputs from it. It records the first input as blocks stamped
@@ -237,34 +253,54 @@ class Player:
         timeout = 10 + (frame - self.client.frame_time) / RATE
         wait_for("the server's cycles", lambda: self.client.frame_time >= frame, timeout)
 
+    def deliver(self, *messages):
+        """Sends messages that may arrive twice (note-offs, a program change)
+        until the cycles that carry them are unbroken, ATTEMPTS times at most."""
+        for _ in range(ATTEMPTS):
+            sent = self.send(*messages)
+            if self._unbroken(sent, sent + int(DELIVERY * RATE), int(DELIVERY * RATE)) is not None:
+                return sent
+        midi = " ".join(bytes(m).hex() for m in messages)
+        raise Failure(f"the MIDI {midi} went out in broken cycles {ATTEMPTS} times ({self.xruns} xruns so far)")
+
     def play(self, notes, what):
         """Plays the notes together and gives the first unbroken STRETCH of
-        the first output within WINDOW after SETTLE; plays them again when
-        the recording has none, ATTEMPTS times."""
-        longest, xruns = 0.0, 0
-        for _ in range(ATTEMPTS):
+        the first output within WINDOW after SETTLE. A recording counts only
+        if the cycles that carried the notes out were unbroken too (a note in
+        a broken cycle may be lost); otherwise the notes are played again,
+        ATTEMPTS times in all."""
+        longest, xruns, lost = 0.0, 0, 0
+
+        def missing(recordings):
+            return (f"no unbroken {STRETCH} s stretch in {recordings} recordings of {what}: longest {longest:.2f} s, "
+                    f"{xruns} xruns, the notes went out in broken cycles {lost} times")
+
+        for attempt in range(ATTEMPTS):
+            if attempt:
+                print("AGAIN", missing(attempt))
             self.blocks, xruns_before = [], self.xruns
             on = self.send(*([0x90, note, 100] for note in notes))
             first, last = on + int(SETTLE * RATE), on + int((SETTLE + WINDOW) * RATE)
-            stretch = self._first_stretch(first, last, int(STRETCH * RATE))
-            off = self.send(*([0x80, note, 0] for note in notes))
+            delivered = self._unbroken(on, on + int(DELIVERY * RATE), int(DELIVERY * RATE)) is not None
+            stretch = self._unbroken(first, last, int(STRETCH * RATE)) if delivered else None
+            off = self.deliver(*([0x80, note, 0] for note in notes))
             xruns += self.xruns - xruns_before
             self.wait_audio(off + int(RELEASE * RATE))
             if stretch is not None:
                 return stretch
-            runs = unbroken_runs(b for b in self.blocks if first <= b[0] and b[0] + len(b[2]) <= last)
-            longest = max([longest] + [len(run) / RATE for _, run in runs])
-        raise Failure(f"no unbroken {STRETCH} s stretch in {ATTEMPTS} recordings of {what}: "
-                      f"longest {longest:.2f} s, {xruns} xruns")
+            lost += not delivered
+            longest = max([longest] + [len(run) / RATE for _, run in runs_within(self.blocks, first, last)])
+        raise Failure(missing(ATTEMPTS))
 
-    def _first_stretch(self, first, last, length):
-        """Waits for `length` unbroken frames between the frames `first` and
-        `last`; None when the server has run past `last` without them."""
+    def _unbroken(self, first, last, length):
+        """Waits for the first `length` unbroken frames of the output between
+        the frames `first` and `last`; None once the server has run past
+        `last` without them."""
         deadline = time.monotonic() + 10 + (last - self.client.frame_time) / RATE
         while time.monotonic() < deadline:
             blocks = list(self.blocks)
-            for start, run in unbroken_runs(b for b in blocks if b[0] >= first):
-                if len(run) >= length and start + length <= last:
+            for _, run in runs_within(blocks, first, last):
+                if len(run) >= length:
                     return run[:length]
             if blocks and blocks[-1][0] >= last:
                 return None
@@ -302,8 +338,14 @@ def jack_run(app, work, procs):
     env = dict(os.environ, HOME=home, TMPDIR=work, JACK_DEFAULT_SERVER=server, JACK_NO_AUDIO_RESERVATION="1")
     start_xvfb(procs, env)
 
-    procs.start("jackd", ["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)], env)
-    wait_for("the JACK server", lambda: jack_ports(env) is not None, 20)
+    jackd = procs.start("jackd", ["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)], env)
+
+    def server_up():
+        if jackd.poll() is not None:
+            raise Failure(f"the JACK server exited with {jackd.returncode}")
+        return jack_ports(env) is not None
+
+    wait_for("the JACK server", server_up, 20)
 
     proc = procs.start("app", [app], env)
     expected = [f"{APP_CLIENT}:out_1", f"{APP_CLIENT}:out_2", f"{APP_CLIENT} MIDI:midi_in"]
@@ -329,7 +371,7 @@ def jack_run(app, work, procs):
         mono = chord("the mono chord")
         check(mono < -20, f"mono: of A2 and E3 only E3 sounds (A2 {mono:.1f} dB below it)")
 
-        player.send([0xC0, JUNO_PROGRAM])
+        player.deliver([0xC0, JUNO_PROGRAM])
         time.sleep(1.0)  # the program loads on the application's message thread
         poly = chord("the poly chord")
         check(poly > -12, f"after program change {JUNO_PROGRAM} (poly) both sound (A2 {poly:+.1f} dB against E3)")
