@@ -13,7 +13,10 @@
    application must still start and run its audio through ALSA (the null
    device, via the test home's .asoundrc).
 
-Every wait is bounded; everything started is stopped, also on failure.
+Every wait is bounded; everything started is stopped, also on failure. A
+busy machine makes the server late (an xrun) and the recording skip or repeat
+blocks: every measurement is taken on an unbroken stretch of the recording,
+found by waiting for one and replaying the notes a bounded number of times.
 usage: jack_standalone_test.py STANDALONE_BINARY
 """
 
@@ -36,6 +39,17 @@ RATE = 48000
 APP_CLIENT = "Quorvex Tonalith"
 SETTINGS = "Quorvex Tonalith.settings"
 JUNO_PROGRAM = 8  # "202 - Classic Juno Chords" in the factory list
+
+# The server's period: at 256 frames (5.3 ms) a server and clients without
+# real-time priority miss cycles every few tens of milliseconds when both
+# cores are busy; 21 ms leaves them the slack a loaded machine needs.
+PERIOD = 1024
+SETTLE = 0.5   # s of audio after a note-on that no measurement uses (onset, glide)
+STRETCH = 0.5  # s of unbroken audio every measurement is taken on
+WINDOW = 2.0   # s of audio after SETTLE in which the stretch must lie
+RELEASE = 1.0  # s of audio after a note-off before the next notes (the sound dies away)
+DELIVERY = 0.1  # s of audio after MIDI goes out in which a broken cycle may have lost it
+ATTEMPTS = 3   # times the notes are played for one measurement, or MIDI is sent
 
 
 class Failure(Exception):
@@ -64,7 +78,7 @@ class Processes:
         self.started.append((name, proc))
         return proc
 
-    def stop(self, proc, sig=signal.SIGTERM, timeout=10):
+    def stop(self, proc, sig=signal.SIGTERM, timeout=30):
         if proc.poll() is None:
             proc.send_signal(sig)
             try:
@@ -75,8 +89,13 @@ class Processes:
         return proc.returncode
 
     def stop_all(self):
+        # An interrupt is the application's orderly quit, which closes its
+        # JACK clients. A JACK server stopped right after a client was killed
+        # writes to the dead client's socket and dies of it, leaving its name
+        # registered (there is room for eight): it gets a moment to notice.
         for _, proc in reversed(self.started):
-            self.stop(proc, timeout=5)
+            if self.stop(proc, signal.SIGINT, timeout=5) == -signal.SIGKILL:
+                time.sleep(1.0)
 
     def log(self, name):
         with open(os.path.join(self.work, name + ".log"), "rb") as f:
@@ -144,13 +163,9 @@ def fundamental(signal_, low=50.0, high=500.0):
     return RATE / (lag + shift)
 
 
-def steady_fundamental(runs, window=4096):
-    """The median fundamental over windows of unbroken recording, so that a
-    block the server dropped under load (an xrun) spoils one window at most."""
-    estimates = [fundamental(run[start:start + window])
-                 for run in runs for start in range(0, len(run) - window + 1, window // 2)]
-    if not estimates:
-        raise Failure("the recording has no unbroken stretch long enough to measure a pitch")
+def steady_fundamental(stretch, window=4096):
+    """The median fundamental over overlapping windows of the stretch."""
+    estimates = [fundamental(stretch[start:start + window]) for start in range(0, len(stretch) - window + 1, window // 2)]
     return float(np.median(estimates))
 
 
@@ -163,25 +178,64 @@ def level_at(signal_, hz):
     return 20 * np.log10(np.max(spectrum[band]) + 1e-12)
 
 
+def unbroken_runs(blocks):
+    """The blocks as runs (frame of the first block, samples) in which each
+    block follows the one before without a skipped or repeated cycle and no
+    xrun was reported between them. The report reaches this client a little
+    late (within a cycle, as measured), so the block before it goes too."""
+    runs, expected, xruns = [], None, None
+    for frame, seen_xruns, block in blocks:
+        if frame != expected or seen_xruns != xruns:
+            if runs and seen_xruns != xruns:
+                runs[-1][1].pop()
+            runs.append((frame, []))
+        runs[-1][1].append(block)
+        expected, xruns = frame + len(block), seen_xruns
+    return [(start, np.concatenate(run)) for start, run in runs if run]
+
+
+def runs_within(blocks, first, last):
+    """The unbroken runs of the blocks cut to the frames first to last."""
+    cut = []
+    for start, run in unbroken_runs(blocks):
+        begin, end = max(start, first), min(start + len(run), last)
+        if begin < end:
+            cut.append((begin, run[begin - start:end - start]))
+    return cut
+
+
 class Player:
     """This test's own JACK client: a MIDI output into the application and
-    two audio inputs from it."""
+    two audio inputs from it. It records the first input as blocks stamped
+    with their cycle's frame time and the number of xruns reported so far."""
 
     def __init__(self, server):
         self.client = jack.Client("quorvex-test", servername=server, no_start_server=True)
         self.midi = self.client.midi_outports.register("midi_out")
         self.inputs = [self.client.inports.register(f"in_{i}") for i in (1, 2)]
-        self.pending = []
-        self.recording = None
+        self.outgoing = None
+        self.sent_at = None
+        self.blocks = []
+        self.xruns = 0
         self.client.set_process_callback(self._process)
+        self.client.set_xrun_callback(self._xrun)
         self.client.activate()
 
+    # JACK's process thread. It reads each shared attribute once: the test's
+    # thread may replace it at any moment.
     def _process(self, frames):
+        frame = self.client.last_frame_time
         self.midi.clear_buffer()
-        while self.pending:
-            self.midi.write_midi_event(0, self.pending.pop(0))
-        if self.recording is not None:
-            self.recording.append((self.client.last_frame_time, np.array(self.inputs[0].get_array())))
+        outgoing = self.outgoing
+        if outgoing is not None:
+            for message in outgoing:
+                self.midi.write_midi_event(0, message)
+            self.sent_at = frame
+            self.outgoing = None
+        self.blocks.append((frame, self.xruns, np.array(self.inputs[0].get_array())))
+
+    def _xrun(self, delayed_usecs):
+        self.xruns += 1
 
     def connect(self):
         self.client.connect(self.midi, f"{APP_CLIENT} MIDI:midi_in")
@@ -189,22 +243,69 @@ class Player:
             self.client.connect(f"{APP_CLIENT}:out_{i}", port)
 
     def send(self, *messages):
-        self.pending.extend(bytes(m) for m in messages)
-        wait_for("the MIDI to go out", lambda: not self.pending, 5)
+        """Sends the messages in one cycle and gives that cycle's frame time."""
+        self.outgoing = [bytes(m) for m in messages]
+        wait_for("the MIDI to go out", lambda: self.outgoing is None, 10)
+        return self.sent_at
 
-    def record(self, seconds):
-        """The first output as runs of consecutive blocks: a cycle the server
-        skipped under load breaks a run rather than splicing two stretches."""
-        self.recording = []
-        time.sleep(seconds)
-        taken, self.recording = self.recording, None
-        runs, expected = [], None
-        for frame, block in taken:
-            if frame != expected:
-                runs.append([])
-            runs[-1].append(block)
-            expected = frame + len(block)
-        return [np.concatenate(run) for run in runs]
+    def wait_audio(self, frame):
+        """Waits until the server has run up to the frame."""
+        timeout = 10 + (frame - self.client.frame_time) / RATE
+        wait_for("the server's cycles", lambda: self.client.frame_time >= frame, timeout)
+
+    def deliver(self, *messages):
+        """Sends messages that may arrive twice (note-offs, a program change)
+        until the cycles that carry them are unbroken, ATTEMPTS times at most."""
+        for _ in range(ATTEMPTS):
+            sent = self.send(*messages)
+            if self._unbroken(sent, sent + int(DELIVERY * RATE), int(DELIVERY * RATE)) is not None:
+                return sent
+        midi = " ".join(bytes(m).hex() for m in messages)
+        raise Failure(f"the MIDI {midi} went out in broken cycles {ATTEMPTS} times ({self.xruns} xruns so far)")
+
+    def play(self, notes, what):
+        """Plays the notes together and gives the first unbroken STRETCH of
+        the first output within WINDOW after SETTLE. A recording counts only
+        if the cycles that carried the notes out were unbroken too (a note in
+        a broken cycle may be lost); otherwise the notes are played again,
+        ATTEMPTS times in all."""
+        longest, xruns, lost = 0.0, 0, 0
+
+        def missing(recordings):
+            return (f"no unbroken {STRETCH} s stretch in {recordings} recordings of {what}: longest {longest:.2f} s, "
+                    f"{xruns} xruns, the notes went out in broken cycles {lost} times")
+
+        for attempt in range(ATTEMPTS):
+            if attempt:
+                print("AGAIN", missing(attempt))
+            self.blocks, xruns_before = [], self.xruns
+            on = self.send(*([0x90, note, 100] for note in notes))
+            first, last = on + int(SETTLE * RATE), on + int((SETTLE + WINDOW) * RATE)
+            delivered = self._unbroken(on, on + int(DELIVERY * RATE), int(DELIVERY * RATE)) is not None
+            stretch = self._unbroken(first, last, int(STRETCH * RATE)) if delivered else None
+            off = self.deliver(*([0x80, note, 0] for note in notes))
+            xruns += self.xruns - xruns_before
+            self.wait_audio(off + int(RELEASE * RATE))
+            if stretch is not None:
+                return stretch
+            lost += not delivered
+            longest = max([longest] + [len(run) / RATE for _, run in runs_within(self.blocks, first, last)])
+        raise Failure(missing(ATTEMPTS))
+
+    def _unbroken(self, first, last, length):
+        """Waits for the first `length` unbroken frames of the output between
+        the frames `first` and `last`; None once the server has run past
+        `last` without them."""
+        deadline = time.monotonic() + 10 + (last - self.client.frame_time) / RATE
+        while time.monotonic() < deadline:
+            blocks = list(self.blocks)
+            for _, run in runs_within(blocks, first, last):
+                if len(run) >= length:
+                    return run[:length]
+            if blocks and blocks[-1][0] >= last:
+                return None
+            time.sleep(0.05)
+        return None
 
     def close(self):
         self.client.deactivate()
@@ -237,8 +338,14 @@ def jack_run(app, work, procs):
     env = dict(os.environ, HOME=home, TMPDIR=work, JACK_DEFAULT_SERVER=server, JACK_NO_AUDIO_RESERVATION="1")
     start_xvfb(procs, env)
 
-    procs.start("jackd", ["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", str(RATE), "-p", "256"], env)
-    wait_for("the JACK server", lambda: jack_ports(env) is not None, 20)
+    jackd = procs.start("jackd", ["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)], env)
+
+    def server_up():
+        if jackd.poll() is not None:
+            raise Failure(f"the JACK server exited with {jackd.returncode}")
+        return jack_ports(env) is not None
+
+    wait_for("the JACK server", server_up, 20)
 
     proc = procs.start("app", [app], env)
     expected = [f"{APP_CLIENT}:out_1", f"{APP_CLIENT}:out_2", f"{APP_CLIENT} MIDI:midi_in"]
@@ -248,35 +355,25 @@ def jack_run(app, work, procs):
     player = Player(server)
     try:
         player.connect()
-        time.sleep(0.3)
 
         # The default preset ("303 - Subtle Acc", "TB-303", mono). Without a
         # transport its sequencer is idle and keys play notes.
-        player.send([0x90, 45, 100])
-        time.sleep(0.3)
-        held = player.record(1.0)
-        player.send([0x80, 45, 0])
+        held = player.play([45], "the held A2")
         pitch = steady_fundamental(held)
         check(abs(pitch - 110.14) < 0.4, f"held A2 on 'TB-303' sounds at {pitch:.2f} Hz (about 110.1)")
-        longest = max(held, key=len)
-        rms = float(np.sqrt(np.mean(longest ** 2)))
+        rms = float(np.sqrt(np.mean(held ** 2)))
         check(rms > 0.02, f"and at a healthy level (RMS {rms:.3f})")
 
-        def chord():
-            time.sleep(0.5)  # earlier notes have died away
-            player.send([0x90, 45, 100], [0x90, 52, 100])
-            time.sleep(0.5)  # past any glide
-            sound = max(player.record(0.8), key=len)
-            player.send([0x80, 45, 0], [0x80, 52, 0])
-            time.sleep(0.4)
+        def chord(what):
+            sound = player.play([45, 52], what)
             return level_at(sound, 110.1) - level_at(sound, 164.7)
 
-        mono = chord()
+        mono = chord("the mono chord")
         check(mono < -20, f"mono: of A2 and E3 only E3 sounds (A2 {mono:.1f} dB below it)")
 
-        player.send([0xC0, JUNO_PROGRAM])
-        time.sleep(0.5)  # the program loads on the application's message thread
-        poly = chord()
+        player.deliver([0xC0, JUNO_PROGRAM])
+        time.sleep(1.0)  # the program loads on the application's message thread
+        poly = chord("the poly chord")
         check(poly > -12, f"after program change {JUNO_PROGRAM} (poly) both sound (A2 {poly:+.1f} dB against E3)")
     finally:
         player.close()
