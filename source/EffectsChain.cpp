@@ -21,6 +21,7 @@ double syncedSeconds (float fader, double bpm)
 void EffectsChain::prepare (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
+    delayFrom.valid = false;
     smoothing = 1.0f - std::exp (-1.0f / (0.01f * static_cast<float> (sampleRate)));
     juce::ignoreUnused (maximumBlockSize);
     delayLine.prepare();
@@ -70,10 +71,14 @@ bool EffectsChain::process (float* left, float* right, int numSamples, const Par
     };
     const float reverbMix = on ? p.rev_mix / 10.0f : 0.0f;
 
-    const double delaySeconds =
-        synced ? syncedSeconds (p.del_time, bpm) : static_cast<double> (p.del_time) / 10.0 * 0.9 + 0.02;
-    const double delaySamples = juce::jmax (1.0, juce::jmin (delaySeconds * sampleRate, 1.9 * sampleRate));
-    delayLine.setDelay (static_cast<float> (delaySamples));
+    if (! delayFrom.sameAs (p.del_time, synced, bpm))
+    {
+        delayFrom = { p.del_time, synced, bpm, true };
+        const double delaySeconds =
+            synced ? syncedSeconds (p.del_time, bpm) : static_cast<double> (p.del_time) / 10.0 * 0.9 + 0.02;
+        const double delaySamples = juce::jmax (1.0, juce::jmin (delaySeconds * sampleRate, 1.9 * sampleRate));
+        delayLine.setDelay (static_cast<float> (delaySamples));
+    }
 
     // A silent input (positive zeros: the voices' silence) saturates to
     // itself, so once the smoothers stand still the delay line runs on its

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace quorvex
 {
@@ -36,6 +37,20 @@ private:
     bool smoothersResting (const float (&targets)[4]) const noexcept;
 
     FeedbackDelay delayLine;
+    // The delay time the line is set to follows these alone.
+    struct DelayFrom
+    {
+        float time = 0.0f;
+        bool synced = false;
+        double bpm = 0.0;
+        bool valid = false;
+
+        bool sameAs (float t, bool s, double b) const noexcept
+        {
+            return valid && std::memcmp (&time, &t, sizeof (t)) == 0 && synced == s
+                   && std::memcmp (&bpm, &b, sizeof (b)) == 0;
+        }
+    } delayFrom;
     juce::Reverb reverb;
     std::array<float, 4> fxSmoothed {}; // saturation, delay mix, delay feedback, effects on
     Saturator saturator;

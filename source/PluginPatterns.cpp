@@ -10,7 +10,9 @@ void QuorvexProcessor::runGenerateCheck()
     const float g = controls.values.generate;
     if (g > 0.5f && prevGenerate <= 0.5f)
         regeneratePatterns();
-    else if (shared.generateRequest.exchange (false))
+    // Looked at before it is taken: an exchange on every block would cost
+    // a locked instruction even when nobody asked.
+    else if (shared.generateRequest.load (std::memory_order_relaxed) && shared.generateRequest.exchange (false))
         regeneratePatterns();
     prevGenerate = g;
 }

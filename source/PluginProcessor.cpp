@@ -291,7 +291,7 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     // Every parameter is read here, at the block's start; only the reads
     // named in LateReads happen again, when a note or a step starts.
-    controls = quorvex::applySectionSwitches (takeSnapshot());
+    takeControls();
     patterns.applyPending (banks);
     runGenerateCheck();
     const bool sequencerOn = controls.values.seq_on > 0.5f;
@@ -330,7 +330,7 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             moved = applyControlEvent (controlEvents[c]) || moved;
         if (moved)
         {
-            controls = quorvex::applySectionSwitches (takeSnapshot());
+            takeControls();
             engine->takeControls (controls, clock.bpm);
         }
     }
@@ -401,11 +401,27 @@ void QuorvexProcessor::collectMidiEvents (const juce::MidiBuffer& midi, int numS
     }
 }
 
+void QuorvexProcessor::takeControls() noexcept
+{
+    const auto raw = takeSnapshot();
+    // Most blocks find every value where it was.
+    if (std::memcmp (&raw, &rawControls, sizeof (raw)) == 0)
+        return;
+    rawControls = raw;
+    controls = quorvex::applySectionSwitches (raw);
+}
+
 quorvex::ParamSnapshot QuorvexProcessor::takeSnapshot() noexcept
 {
-    quorvex::ParamSnapshot snapshot;
+    // The snapshot's fields are the parameters in host order: one copy
+    // instead of a member pointer per value.
+    std::array<float, quorvex::kNumParameters> values;
+#pragma GCC unroll 64
     for (size_t i = 0; i < paramValues.size(); ++i)
-        snapshot.*(quorvex::kSnapshotFields[i].member) = paramValues[i]->load (std::memory_order_relaxed);
+        values[i] = paramValues[i]->load (std::memory_order_relaxed);
+    quorvex::ParamSnapshot snapshot;
+    static_assert (sizeof (snapshot) == sizeof (values) && std::is_trivially_copyable_v<quorvex::ParamSnapshot>);
+    std::memcpy (static_cast<void*> (&snapshot), values.data(), sizeof (snapshot));
     // Values controllers set that the parameter tree does not have yet.
     for (size_t i = 0; controllerValuesSet != 0 && i < paramValues.size(); ++i)
     {

@@ -134,6 +134,8 @@ private:
     void readHostClock (int numSamples);
     void collectMidiEvents (const juce::MidiBuffer& midi, int numSamples);
     quorvex::ParamSnapshot takeSnapshot() noexcept;
+    // controls from the parameters' values now.
+    void takeControls() noexcept;
     void runGenerateCheck();
     void regeneratePatterns();
     // Voices, effects and the final stage over samples [from, to).
@@ -175,7 +177,8 @@ private:
     // Per-block values shared by the stages of one processBlock call.
     quorvex::BlockEvents events;
     quorvex::ControlEvents controlEvents;
-    quorvex::EffectiveControls controls;
+    quorvex::ParamSnapshot rawControls; // the values controls are made from
+    quorvex::EffectiveControls controls = quorvex::applySectionSwitches (rawControls);
     quorvex::TransportFollower transport; // keeps a playing host's position steady
     quorvex::HostClock clock;             // this block's transport; its tempo is the one every stage uses
 

@@ -72,16 +72,20 @@ void VoiceEngine::startBlock (const EffectiveControls& controls, double bpm, boo
     for (int v = 0; v < kNumVoices; ++v)
     {
         auto& published = voiceNote[static_cast<size_t> (v)];
-        if (! voices.isHeld (v) && voices.envelopeIdle (v) && published.load (std::memory_order_relaxed) >= 0)
+        if (published.load (std::memory_order_relaxed) >= 0 && ! voices.isHeld (v) && voices.envelopeIdle (v))
             published.exchange (-1);
     }
+
+    // Filter states that ran away reset their section; only a voice that
+    // was rendered since the last look can have moved.
+    for (int v = 0; v < voicesRendered; ++v)
+        filters.sanitize (v);
+    voicesRendered = 0;
 
     voicesToRender = 0;
     for (int v = 0; v < kNumVoices; ++v)
     {
         voices.setUpForBlock (v);
-        // Filter states that ran away reset their section.
-        filters.sanitize (v);
         if (voices.sounds (v))
             voicesToRender = v + 1;
     }

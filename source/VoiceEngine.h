@@ -45,7 +45,11 @@ public:
     VoiceEngine (VoiceNotes& voiceNote, std::array<StepRecord, 16>& stepRecords, LateReads late) noexcept;
 
     void prepare (double sampleRate) noexcept;
-    void seedNoise (juce::int64 seed) noexcept { noise.setSeed (seed); }
+    void seedNoise (juce::int64 seed) noexcept
+    {
+        noise.setSeed (seed);
+        drawsOwed = 0;
+    }
     void clearStepRecords() noexcept { playback.clearStepRecords(); }
 
     // The sequencer's settings for the block and, while it runs, the steps
@@ -153,6 +157,12 @@ private:
     // Voices from this index on are silent for the rest of the block; mono
     // mode renders one voice without looking at the other five.
     int voicesToRender = 0;
+    // The voices rendered since the block's start (the highest index + 1):
+    // only their filters' states can have moved.
+    int voicesRendered = kNumVoices;
+    // Draws of the grit noise not yet made while grit was silent: skipped
+    // all at once when it is heard again.
+    juce::int64 drawsOwed = 0;
     double slideTime = 0.0;
 };
 } // namespace quorvex

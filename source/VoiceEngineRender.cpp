@@ -29,9 +29,14 @@ VoiceEngine::renderSamples<HWY_NAMESPACE::InstructionSet> (const BlockEvents& ev
                                                            float* left, float* right, int from, int to) noexcept
 {
     // Without grit the noise is not heard: no draw per sample; the generator
-    // moves on by the samples' draws at the end, so raising grit later
-    // continues the same noise.
+    // moves on by the draws owed before it is heard again, so raising grit
+    // later continues the same noise.
     const bool gritHeard = mixSettings.gritAmplitude != 0.0;
+    if (gritHeard && drawsOwed != 0)
+    {
+        skipRandomDraws (noise, drawsOwed);
+        drawsOwed = 0;
+    }
 
     // The samples in runs without events or a closing gate: the voices sit
     // in their lanes for a whole run.
@@ -48,6 +53,7 @@ VoiceEngine::renderSamples<HWY_NAMESPACE::InstructionSet> (const BlockEvents& ev
             end = std::min (end, start + PitchBend::kRunSamples);
         playback.passGateSamples (end - start - 1);
 
+        voicesRendered = std::max (voicesRendered, voicesToRender);
         forEachModel ([&] (auto model) {
             constexpr int index = decltype (model)::value;
             if (index == voiceSettings.model)
@@ -56,7 +62,7 @@ VoiceEngine::renderSamples<HWY_NAMESPACE::InstructionSet> (const BlockEvents& ev
         start = end;
     }
     if (! gritHeard)
-        skipRandomDraws (noise, to - from);
+        drawsOwed += to - from;
 }
 
 namespace HWY_NAMESPACE

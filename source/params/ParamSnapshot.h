@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "ParameterTable.h"
 
 #include <string_view>
@@ -29,6 +31,22 @@ struct ParamSnapshot
     }
     static bool isOn (float v) noexcept { return v > 0.5f; }
 };
+
+// The fields are the parameters in host order, one float each and nothing
+// between them, so a snapshot can be filled as one array of values.
+namespace snapshotLayout
+{
+enum Index : size_t
+{
+#define QUORVEX_SNAPSHOT_INDEX(id, ...) id,
+    QUORVEX_PARAMETERS (QUORVEX_SNAPSHOT_INDEX)
+#undef QUORVEX_SNAPSHOT_INDEX
+};
+#define QUORVEX_SNAPSHOT_OFFSET(id, ...) static_assert (offsetof (ParamSnapshot, id) == Index::id * sizeof (float));
+QUORVEX_PARAMETERS (QUORVEX_SNAPSHOT_OFFSET)
+#undef QUORVEX_SNAPSHOT_OFFSET
+static_assert (sizeof (ParamSnapshot) == kNumParameters * sizeof (float));
+} // namespace snapshotLayout
 
 // Identifier of each parameter and the snapshot member that receives it, in
 // host order.

@@ -6,6 +6,11 @@ namespace quorvex
 {
 void SequencerPlayback::setUpBlock (const ParamSnapshot& p, double rate, double tempo) noexcept
 {
+    // Short blocks come often; the settings follow only the controls, the
+    // rate and the tempo.
+    if (setUpFrom.sameAs (p, rate, tempo))
+        return;
+    setUpFrom = { p, rate, tempo, true };
     sampleRate = rate;
     bpm = tempo;
     stepControls = makeStepControls (p);

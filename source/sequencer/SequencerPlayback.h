@@ -6,6 +6,7 @@
 #include "StepResolution.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 #include <cstdint>
 
@@ -90,6 +91,20 @@ public:
 
 private:
     std::array<StepRecord, 16>& stepRecords;
+    // What the block settings below were made from.
+    struct SetUpFrom
+    {
+        ParamSnapshot controls;
+        double sampleRate = 0.0;
+        double bpm = 0.0;
+        bool valid = false;
+
+        bool sameAs (const ParamSnapshot& p, double rate, double tempo) const noexcept
+        {
+            return valid && std::memcmp (&controls, &p, sizeof (p)) == 0 && std::memcmp (&sampleRate, &rate, sizeof (rate)) == 0
+                   && std::memcmp (&bpm, &tempo, sizeof (tempo)) == 0;
+        }
+    } setUpFrom;
     StepControls stepControls;
     double sampleRate = 48000.0;
     double bpm = 120.0;
