@@ -48,9 +48,10 @@ void QuorvexEditor::paint (juce::Graphics& g)
 
     // At other zooms the picture is painted at 100 % into the frame, then
     // scaled pixel by pixel: a partial repaint then gives the pixels of a
-    // full one, and the skins stay sharp. A border of one pixel around the
-    // area covers the screen pixels that the area's edges cut.
-    const auto area = g.getClipBounds().expanded (1).getIntersection (getLocalBounds());
+    // full one, and the skins stay sharp. The clip's bounds in the editor's
+    // pixels are rounded out: every screen pixel repainted takes its pixel
+    // from inside them.
+    const auto area = g.getClipBounds().getIntersection (getLocalBounds());
     if (! frame.isValid())
         frame = juce::Image (juce::Image::RGB, kWidth, kHeight, true); // the base skin covers it
     {

@@ -168,7 +168,7 @@ TEST_F (EditorRepaint, NothingChangingMarksNothingButTheBlinkingLed)
 
 TEST_F (EditorRepaint, PaintingTheMarkedAreasOverTheOldPictureGivesTheFullPicture)
 {
-    for (const float z : { 1.0f, 1.5f, 2.0f })
+    for (const float z : { 0.5f, 1.0f, 1.5f, 2.0f })
         for (const auto& c : changes())
         {
             useModel (tb303);
