@@ -60,7 +60,8 @@ for _ in $(seq 100); do
     kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 2; }
     sleep 0.1
 done
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 
 # The new HOME has no settings file: the app opens at 100 % zoom and, with no
 # sound card here, without an audio device.
@@ -82,9 +83,9 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 [[ $WIDTH -ge 800 && $HEIGHT -ge 540 ]] || { echo "editor-cpu: window ${WIDTH}x$HEIGHT is smaller than the editor" >&2; exit 2; }
 origin_x=$((X + (WIDTH - 800) / 2))
 origin_y=$((Y + HEIGHT - 540))
-# Editor coordinates to screen coordinates.
-at() { echo $((origin_x + $1)) $((origin_y + $2)); }
-park() { xdotool mousemove $(at 400 300); } # over plain panel: no hover shade, no badge
+# Moves the pointer to a point of the editor.
+move_to() { xdotool mousemove "$((origin_x + $1))" "$((origin_y + $2))"; }
+park() { move_to 400 300; } # over plain panel: no hover shade, no badge
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
 # Prints the process's share of one core, in percent, over $seconds.
@@ -106,8 +107,8 @@ idle=$(measure)
 printf 'editor-cpu: idle     %5s %% of one core (limit %s %%): nothing changing, %s s\n' "$idle" "$idle_limit" "$seconds"
 
 # MC-202 (no sections to open), LFO RATE to the top.
-xdotool mousemove $(at 774 49) click 1
-xdotool mousemove $(at 37 169) click 1
+move_to 774 49 && xdotool click 1
+move_to 37 169 && xdotool click 1
 park
 sleep 1
 # Holds four keys in turn, half a second each.
@@ -115,7 +116,7 @@ sleep 1
     keys=(81 145 273 401)
     while :; do
         for x in "${keys[@]}"; do
-            xdotool mousemove $(at "$x" 498) mousedown 1
+            move_to "$x" 498 && xdotool mousedown 1
             sleep 0.4
             xdotool mouseup 1
             sleep 0.1
