@@ -1,4 +1,4 @@
-// Times one full editor paint, as the 30 Hz timer triggers it, at 100 % and
+// Times one full editor paint (a model change, a window shown) at 100 % and
 // 200 % zoom: with every text already in the text cache, and with the LCD
 // message changing on every paint so that one text is rendered afresh.
 
@@ -22,7 +22,10 @@ void paintEditor (benchmark::State& state, float scale, bool freshText)
     for (auto _ : state)
     {
         if (freshText)
+        {
             editor.setStatus ("VOLUME  " + juce::String (message++));
+            editor.showChanges();
+        }
         editor.paint (g);
         benchmark::DoNotOptimize (image.getPixelAt (400, 270));
     }

@@ -115,8 +115,7 @@ void QuorvexEditor::mouseDown (const juce::MouseEvent& e)
     int index = -1;
     if (const int note = keyAt ({ x, y }, black, index); note >= 0)
     {
-        heldKey = index;
-        heldKeyBlack = black;
+        heldNote = note;
         processor.shared.keyboardState.noteOn (kKeyboardChannel, note, kKeyboardVelocity);
     }
 }
@@ -170,9 +169,9 @@ void QuorvexEditor::mouseUp (const juce::MouseEvent&)
     pressedButton = -1;
     dragArmed = false;
 
-    if (heldKey >= 0)
+    if (heldNote >= 0)
     {
         processor.shared.keyboardState.allNotesOff (kKeyboardChannel);
-        heldKey = -1;
+        heldNote = -1;
     }
 }

@@ -1,11 +1,10 @@
-// Painting: the model's base skin, then patches of the other skin images for
-// every control's state, then the pixel texts. Nothing here changes state
-// except the text cache.
+// Painting the shown view: the model's base skin, then patches of the other
+// skin images for every control's state, then the pixel texts. Patches
+// outside the area being repainted are skipped; what is drawn never depends
+// on that area, so a partial repaint gives the pixels of a full one. Nothing
+// here changes state except the text cache.
 
 #include "QuorvexEditor.h"
-
-#include "PluginProcessor.h"
-#include "params/ParameterTable.h"
 
 using namespace quorvex::layout;
 
@@ -20,6 +19,8 @@ const juce::Colour kBadgeInk { 0xfff5d90au };
 // Copies a rectangle of a skin image to (dx, dy), same size, full opacity.
 void blit (juce::Graphics& g, const juce::Image& image, Rect src, int dx, int dy)
 {
+    if (! g.clipRegionIntersects ({ dx, dy, src.w, src.h }))
+        return;
     g.setOpacity (1.0f);
     g.drawImage (image, dx, dy, src.w, src.h, src.x, src.y, src.w, src.h);
 }
@@ -38,46 +39,59 @@ juce::String versionText()
 
 void QuorvexEditor::paint (juce::Graphics& g)
 {
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-
-    const int m = modelIndex();
-    const bool sectioned = sectionedSkin();
-    const auto skin = quorvex::skinForModel (skins, m);
-
-    if (skin.base->isValid())
+    const float zoom = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (juce::approximatelyEqual (zoom, 1.0f))
     {
-        g.setOpacity (1.0f);
-        const float zoom = g.getInternalContext().getPhysicalPixelScaleFactor();
-        if (juce::approximatelyEqual (zoom, 1.0f))
-        {
-            g.drawImageAt (*skin.base, 0, 0);
-        }
-        else
-        {
-            const juce::Graphics::ScopedSaveState unscaled (g);
-            g.addTransform (juce::AffineTransform::scale (1.0f / zoom));
-            g.drawImageAt (scaledBase.get (*skin.base, zoom), 0, 0);
-        }
+        paintShown (g);
+        return;
     }
-    if (sectioned)
-        paintSections (g, skin, m);
-    paintFaders (g, skin);
-    paintKnobs (g, skin);
-    paintSwitches (g, skin);
-    paintLeds (g, skin, sectioned);
-    if (pressedButton >= 0)
-        blit (g, *skin.active, kBtn[static_cast<size_t> (pressedButton)]);
-    paintKeys (g, skin, sectioned);
-    blit (g, skins.pbv2, { skin.badgeColumn, raw ("poly") > 0.5f ? 0 : 15, kPolyBadge.w, kPolyBadge.h }, skin.badgeX,
-          kPolyBadge.y);
-    paintTexts (g);
+
+    // At other zooms the picture is painted at 100 % into the frame, then
+    // scaled pixel by pixel: a partial repaint then gives the pixels of a
+    // full one, and the skins stay sharp. The clip's bounds in the editor's
+    // pixels are rounded out: every screen pixel repainted takes its pixel
+    // from inside them.
+    const auto area = g.getClipBounds().getIntersection (getLocalBounds());
+    if (! frame.isValid())
+        frame = juce::Image (juce::Image::RGB, kWidth, kHeight, true); // the base skin covers it
+    {
+        juce::Graphics framed (frame);
+        framed.reduceClipRegion (area);
+        paintShown (framed);
+    }
+    const auto screen = area.transformedBy (juce::AffineTransform::scale (zoom));
+    const juce::Graphics::ScopedSaveState unscaled (g);
+    g.addTransform (juce::AffineTransform::scale (1.0f / zoom));
+    g.setOpacity (1.0f);
+    g.drawImageAt (quorvex::scaledPart (frame, zoom, screen), screen.getX(), screen.getY());
 }
 
-void QuorvexEditor::paintSections (juce::Graphics& g, const quorvex::ModelSkin& skin, int m)
+void QuorvexEditor::paintShown (juce::Graphics& g)
+{
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+
+    const auto& v = shown;
+    const auto skin = quorvex::skinForModel (skins, v.model);
+
+    g.setOpacity (1.0f);
+    g.drawImageAt (*skin.base, 0, 0);
+    paintSections (g, skin, v);
+    paintFaders (g, skin, v);
+    paintKnobs (g, skin, v);
+    paintSwitches (g, skin, v);
+    paintLeds (g, skin, v);
+    if (v.pressedButton != v.kNoControl)
+        blit (g, *skin.active, kBtn[static_cast<size_t> (v.pressedButton)]);
+    paintKeys (g, skin, v);
+    blit (g, skins.pbv2, { skin.badgeColumn, v.poly ? 0 : 15, kPolyBadge.w, kPolyBadge.h }, skin.badgeX, kPolyBadge.y);
+    paintTexts (g, v);
+}
+
+void QuorvexEditor::paintSections (juce::Graphics& g, const quorvex::ModelSkin& skin, const quorvex::EditorView& v)
 {
     for (const auto& s : kSections)
     {
-        if (! sectionHasToggle (s.index, m) || raw (s.paramId) <= 0.5f)
+        if (! v.sectionOpen[static_cast<size_t> (s.index)])
             continue;
         const auto a = s.area;
         blit (g, *skin.openTop, { a.x, a.y, a.w, kSectionSplitY - a.y });
@@ -88,16 +102,16 @@ void QuorvexEditor::paintSections (juce::Graphics& g, const quorvex::ModelSkin& 
     }
 }
 
-void QuorvexEditor::paintFaders (juce::Graphics& g, const quorvex::ModelSkin& skin)
+void QuorvexEditor::paintFaders (juce::Graphics& g, const quorvex::ModelSkin& skin, const quorvex::EditorView& v)
 {
-    for (int i = 0; i < static_cast<int> (kFaders.size()); ++i)
+    for (size_t i = 0; i < kFaders.size(); ++i)
     {
-        if (! faderAlive (i))
+        const int capY = v.faderCapY[i];
+        if (capY == v.kNoControl)
             continue;
-        const int x = kFaders[static_cast<size_t> (i)].x;
-        const int capY = faderCapY (raw (faderParamId (i)));
+        const int x = kFaders[i].x;
         blit (g, *skin.faderCapSource, skin.faderCap, x, capY);
-        if (i == hoverFader)
+        if (static_cast<int> (i) == v.hoverFader)
         {
             g.setColour (kHoverShade);
             g.fillRect (x, capY, kFaderCapW, kFaderCapH);
@@ -105,23 +119,23 @@ void QuorvexEditor::paintFaders (juce::Graphics& g, const quorvex::ModelSkin& sk
     }
 }
 
-void QuorvexEditor::paintKnobs (juce::Graphics& g, const quorvex::ModelSkin& skin)
+void QuorvexEditor::paintKnobs (juce::Graphics& g, const quorvex::ModelSkin& skin, const quorvex::EditorView& v)
 {
-    for (const auto& k : kKnobs)
-        blit (g, *skin.knobs, knobFrameRect (knobFrame (normalised (k.paramId))), k.cx - 20, k.cy - 20);
+    for (size_t j = 0; j < kKnobs.size(); ++j)
+        blit (g, *skin.knobs, knobFrameRect (v.knobFrame[j]), kKnobs[j].cx - 20, kKnobs[j].cy - 20);
 }
 
-void QuorvexEditor::paintSwitches (juce::Graphics& g, const quorvex::ModelSkin& skin)
+void QuorvexEditor::paintSwitches (juce::Graphics& g, const quorvex::ModelSkin& skin, const quorvex::EditorView& v)
 {
-    for (int k = 0; k < static_cast<int> (kSwitches.size()); ++k)
+    for (size_t k = 0; k < kSwitches.size(); ++k)
     {
-        const auto& s = kSwitches[static_cast<size_t> (k)];
-        if (switchHidden (s))
+        const int p = v.switchPosition[k];
+        if (p == v.kNoControl)
             continue;
-        const int p = switchPosition (s, hasParam (s.paramId), raw (s.paramId));
+        const auto& s = kSwitches[k];
         const int y = s.capY[static_cast<size_t> (p)];
         blit (g, *skin.switchCaps, s.cap, s.capX, y);
-        if (k == hoverSwitch)
+        if (static_cast<int> (k) == v.hoverSwitch)
         {
             g.setColour (kHoverShade);
             g.fillRect (s.capX, y, s.cap.w, s.cap.h);
@@ -129,33 +143,26 @@ void QuorvexEditor::paintSwitches (juce::Graphics& g, const quorvex::ModelSkin& 
     }
 }
 
-void QuorvexEditor::paintLeds (juce::Graphics& g, const quorvex::ModelSkin& skin, bool sectioned)
+void QuorvexEditor::paintLeds (juce::Graphics& g, const quorvex::ModelSkin& skin, const quorvex::EditorView& v)
 {
-    // Lit in the first half of every LFO cycle.
-    if (lfoBlinkPhase < 0.5f && (! sectioned || raw ("sec_lfo") > 0.5f))
+    if (v.lfoLed)
         blit (g, *skin.active, kLfoLed);
-    if (raw ("seq_on") > 0.5f)
+    if (v.seqOnLed)
         blit (g, *skin.active, kSeqOnLed);
-    if (raw ("fx_on") > 0.5f)
+    if (v.fxOnLed)
         blit (g, *skin.active, kFxOnLed);
-    if (raw ("fx_sync") > 0.5f)
+    if (v.fxSyncLed)
         blit (g, *skin.active, kFxSyncLed);
 }
 
-void QuorvexEditor::paintKeys (juce::Graphics& g, const quorvex::ModelSkin& skin, bool sectioned)
+void QuorvexEditor::paintKeys (juce::Graphics& g, const quorvex::ModelSkin& skin, const quorvex::EditorView& v)
 {
-    std::array<KeyHit, 1 + quorvex::kNumVoices> lit {};
-    size_t count = 0;
-    if (heldKey >= 0)
-        lit[count++] = { 0, heldKeyBlack, heldKey };
-    for (const auto& note : processor.shared.voiceNote)
-        if (const auto key = keyForNote (note.load()); key.note >= 0)
-            lit[count++] = key;
-
-    const auto& kb = keyboardFor (sectioned);
-    for (size_t i = 0; i < count; ++i)
+    const auto& kb = keyboardFor (quorvex::voiceModel (v.model).hasSections());
+    for (size_t i = 0; i < v.litKeys.size(); ++i)
     {
-        const auto& key = lit[i];
+        if (! v.litKeys[i])
+            continue;
+        const auto key = keyForNote (kLowestKey + static_cast<int> (i));
         const int x = key.black ? blackKeyX (kb, key.index) : whiteKeyX (kb, key.index);
         const auto& shape = key.black ? kb.blackKey : kb.whiteKey;
         blit (g, *skin.active, { x, shape.y, shape.w, shape.h });
@@ -164,27 +171,17 @@ void QuorvexEditor::paintKeys (juce::Graphics& g, const quorvex::ModelSkin& skin
     }
 }
 
-void QuorvexEditor::paintTexts (juce::Graphics& g)
+void QuorvexEditor::paintTexts (juce::Graphics& g, const quorvex::EditorView& v)
 {
-    pixelText (g, lcdFont, 20.0f, statusTicks > 0 ? statusText : presetName, kLcd, kInk, kShadow);
+    pixelText (g, lcdFont, 20.0f, v.lcdText, kLcd, kInk, kShadow);
 
-    const int mode = static_cast<int> (raw ("seq_mode"));
-    blit (g, skins.kaomoji, { 0, 25 * mode - 25, kModeEmoticon.w, kModeEmoticon.h }, kModeEmoticon.x, kModeEmoticon.y);
+    blit (g, skins.kaomoji, { 0, 25 * v.seqMode - 25, kModeEmoticon.w, kModeEmoticon.h }, kModeEmoticon.x,
+          kModeEmoticon.y);
 
-    const auto whole = [this] (const char* id) { return static_cast<int> (raw (id)); };
-    const juce::String cells[] = {
-        juce::String (whole ("seq_notes")),
-        juce::String (whole ("seq_length")),
-        juce::String (whole ("seq_gate")) + "%",
-        quorvex::kDivNames[juce::jlimit (0, quorvex::kNumDivisions - 1, whole ("seq_div"))],
-        juce::String (whole ("seq_accent")),
-        juce::String (whole ("seq_slide")),
-        quorvex::kKeys[juce::jlimit (0, 11, whole ("seq_key"))],
-    };
-    for (int k = 0; k < 7; ++k)
-        pixelText (g, smallFont, 16.0f, cells[k], seqDisplayCell (k), kInk, kShadow);
+    for (size_t k = 0; k < v.seqCells.size(); ++k)
+        pixelText (g, smallFont, 16.0f, v.seqCells[k], seqDisplayCell (static_cast<int> (k)), kInk, kShadow);
 
-    if (showVersion)
+    if (v.versionBadge)
     {
         g.setColour (kBadgeFill);
         g.fillRect (toJuce (kVersionBadge));

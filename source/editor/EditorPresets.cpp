@@ -60,7 +60,7 @@ void QuorvexEditor::loadPresetFile (const juce::File& file)
     processor.setFullState (*xml);
     presetName = quorvex::presetNameOf (file);
     setStatus ("LOADED  " + presetName.toUpperCase());
-    repaint();
+    showChanges();
 }
 
 void QuorvexEditor::savePresetTo (const juce::File& chosen)

@@ -26,6 +26,7 @@ QuorvexEditor::QuorvexEditor (QuorvexProcessor& p)
 {
     setSize (kWidth, kHeight);
     setScaleFactor (static_cast<float> (processor.shared.uiScale.load()) / 100.0f);
+    shown = currentView();
     startTimer (kTimerMs);
 }
 
@@ -171,12 +172,22 @@ void QuorvexEditor::timerCallback()
     if (lfoBlinkPhase > 1.0f)
         lfoBlinkPhase -= 1.0f;
 
-    repaint();
+    showChanges();
+}
+
+void QuorvexEditor::showChanges()
+{
+    auto now = currentView();
+    for (const auto& area : quorvex::changedAreas (shown, now))
+        repaint (area);
+    shown = std::move (now);
 }
 
 void QuorvexEditor::pixelText (juce::Graphics& g, const juce::Font& font, float size, const juce::String& text,
                                Rect box, juce::Colour ink, juce::Colour shadow)
 {
+    if (! g.clipRegionIntersects ({ box.x, box.y, box.w + 1, box.h + 1 })) // with the shadow
+        return;
     const auto& images = glyphCache.get (font, size, text, box.w, box.h, ink, shadow);
     g.drawImageTransformed (
         images.shadow,

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "EditorLayout.h"
+#include "EditorView.h"
 #include "PixelText.h"
 #include "SkinImages.h"
 
@@ -11,9 +12,10 @@ class QuorvexProcessor;
 
 // The processor's editor: one fixed 800 x 540 picture drawn from bitmap
 // skins, with no child components. Every control is a rectangle of the
-// layout tables; the timer repaints the whole editor 30 times a second so
-// that it follows the parameters, the sounding notes and the mouse.
-// Everything here runs on the message thread.
+// layout tables. Paint draws one EditorView, the editor's description of
+// what it shows; 30 times a second the timer takes a new one from the
+// parameters, the sounding notes and the mouse, and repaints only the areas
+// where it differs. Everything here runs on the message thread.
 class QuorvexEditor : public juce::AudioProcessorEditor, private juce::Timer, public juce::DragAndDropContainer
 {
 public:
@@ -27,6 +29,12 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void timerCallback() override;
+
+    // What the editor would show now, and what it shows (paint draws that).
+    quorvex::EditorView currentView() const;
+    const quorvex::EditorView& shownView() const noexcept { return shown; }
+    // Takes the current view as the shown one and repaints where they differ.
+    void showChanges();
 
     bool faderAlive (int faderIndex) const;
 
@@ -100,13 +108,14 @@ private:
     juce::String faderValueText (int faderIndex, float value) const;
     juce::String knobValueText (int knobIndex) const;
 
-    void paintSections (juce::Graphics&, const quorvex::ModelSkin&, int m);
-    void paintFaders (juce::Graphics&, const quorvex::ModelSkin&);
-    void paintKnobs (juce::Graphics&, const quorvex::ModelSkin&);
-    void paintSwitches (juce::Graphics&, const quorvex::ModelSkin&);
-    void paintLeds (juce::Graphics&, const quorvex::ModelSkin&, bool sectioned);
-    void paintKeys (juce::Graphics&, const quorvex::ModelSkin&, bool sectioned);
-    void paintTexts (juce::Graphics&);
+    void paintShown (juce::Graphics&);
+    void paintSections (juce::Graphics&, const quorvex::ModelSkin&, const quorvex::EditorView&);
+    void paintFaders (juce::Graphics&, const quorvex::ModelSkin&, const quorvex::EditorView&);
+    void paintKnobs (juce::Graphics&, const quorvex::ModelSkin&, const quorvex::EditorView&);
+    void paintSwitches (juce::Graphics&, const quorvex::ModelSkin&, const quorvex::EditorView&);
+    void paintLeds (juce::Graphics&, const quorvex::ModelSkin&, const quorvex::EditorView&);
+    void paintKeys (juce::Graphics&, const quorvex::ModelSkin&, const quorvex::EditorView&);
+    void paintTexts (juce::Graphics&, const quorvex::EditorView&);
 
     void showContextMenu (juce::Point<int> screenPosition, const ControlRef& control);
     void showLearnedController();
@@ -116,7 +125,7 @@ private:
     quorvex::GlyphCache glyphCache;
     QuorvexProcessor& processor;
     quorvex::SkinImages skins;
-    quorvex::ScaledImage scaledBase; // the base skin at the screen's zoom
+    juce::Image frame; // the picture at 100 %, scaled to the screen at other zooms
     juce::Font lcdFont;
     juce::Font smallFont;
     int dragFader = -1;
@@ -125,8 +134,7 @@ private:
     int knobStartStep = -1;
     int knobStartY = 0;
     int pressedButton = -1;
-    int heldKey = -1;
-    bool heldKeyBlack = false;
+    int heldNote = -1; // the on-screen key held down
     int hoverFader = -1;
     int hoverSwitch = -1;
     bool showVersion = false;
@@ -139,6 +147,7 @@ private:
     ControlRef learning; // the control waiting for a controller to learn
     int seenLearnCount = 0;
     std::unique_ptr<juce::FileChooser> saveChooser;
+    quorvex::EditorView shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvexEditor)
 };

@@ -4,6 +4,7 @@
 #include <BinaryData.h>
 
 #include <cstring>
+#include <vector>
 
 namespace quorvex
 {
@@ -35,31 +36,34 @@ SkinImages SkinImages::load()
     return s;
 }
 
-const juce::Image& ScaledImage::get (const juce::Image& image, float newScale)
+juce::Image scaledPart (const juce::Image& picture, float scale, juce::Rectangle<int> area)
 {
-    if (image.getPixelData() == source.getPixelData() && juce::approximatelyEqual (newScale, scale))
-        return scaled;
-
-    source = image;
-    scale = newScale;
-    // Every screen pixel takes the skin pixel it falls in, edges included
-    // (the renderer's own scaling leaves the last column partly transparent).
-    const int w = juce::roundToInt (static_cast<float> (image.getWidth()) * scale);
-    const int h = juce::roundToInt (static_cast<float> (image.getHeight()) * scale);
-    scaled = juce::Image (image.getFormat(), juce::jmax (1, w), juce::jmax (1, h), false);
-    const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData to (scaled, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < h; ++y)
+    juce::Image part (picture.getFormat(), juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), false);
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (part, juce::Image::BitmapData::writeOnly);
+    const auto source = [scale] (int screen, int size) {
+        return juce::jlimit (0, size - 1, static_cast<int> (static_cast<float> (screen) / scale));
+    };
+    std::vector<int> columns (static_cast<size_t> (area.getWidth()));
+    for (size_t x = 0; x < columns.size(); ++x)
+        columns[x] = source (area.getX() + static_cast<int> (x), picture.getWidth());
+    const auto pixelSize = static_cast<size_t> (from.pixelStride);
+    int previous = -1;
+    for (int y = 0; y < area.getHeight(); ++y)
     {
-        const int sy = juce::jmin (image.getHeight() - 1, static_cast<int> (static_cast<float> (y) / scale));
-        for (int x = 0; x < w; ++x)
+        const int sy = source (area.getY() + y, picture.getHeight());
+        auto* line = to.getLinePointer (y);
+        if (sy == previous) // a repeated row: the line above again
         {
-            const int sx = juce::jmin (image.getWidth() - 1, static_cast<int> (static_cast<float> (x) / scale));
-            std::memcpy (to.getPixelPointer (x, y), from.getPixelPointer (sx, sy),
-                         static_cast<size_t> (from.pixelStride));
+            std::memcpy (line, to.getLinePointer (y - 1), pixelSize * columns.size());
+            continue;
         }
+        previous = sy;
+        const auto* sourceLine = from.getLinePointer (sy);
+        for (size_t x = 0; x < columns.size(); ++x)
+            std::memcpy (line + x * pixelSize, sourceLine + static_cast<size_t> (columns[x]) * pixelSize, pixelSize);
     }
-    return scaled;
+    return part;
 }
 
 ModelSkin skinForModel (const SkinImages& s, int m)

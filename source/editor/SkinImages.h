@@ -33,20 +33,11 @@ struct ModelSkin
     int badgeX;
 };
 
-// A skin image scaled to the screen's pixels. The software renderer maps
-// every pixel of a scaled image through the transform on every paint; the
-// base skin covers the whole editor, so at a zoom other than 100 % it is
-// scaled once (nearest neighbour, the same pixels) and then copied.
-class ScaledImage
-{
-public:
-    const juce::Image& get (const juce::Image& source, float scale);
-
-private:
-    juce::Image source;
-    juce::Image scaled;
-    float scale = 0.0f;
-};
+// The screen pixels `area` of a picture shown at `scale`, nearest neighbour:
+// every screen pixel takes the picture pixel it falls in, edges included
+// (the renderer's own scaling leaves the last column partly transparent,
+// and which source pixel it picks depends on where the clip starts).
+juce::Image scaledPart (const juce::Image& picture, float scale, juce::Rectangle<int> area);
 
 // m is the `model` value truncated: 0 or less the MC-202, 1 the Vazarov,
 // 2 or more the TB-303.

@@ -14,8 +14,10 @@ class EditorFixture : public ::testing::Test
 protected:
     EditorFixture() : editor (std::make_unique<QuorvexEditor> (host.processor)) {}
 
+    // Paints what the editor shows now, as the timer would have it.
     juce::Image paintEditor()
     {
+        editor->showChanges();
         juce::Image image (juce::Image::ARGB, quorvex::layout::kWidth, quorvex::layout::kHeight, true);
         juce::Graphics g (image);
         editor->paint (g);
