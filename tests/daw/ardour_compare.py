@@ -3,7 +3,8 @@
 quorvex-render, sample for sample.
 
 For each case and plug-in format: a new Ardour session (dummy backend,
-48 kHz, 512-sample periods, 120 BPM, 4/4) with one MIDI track playing the
+48 kHz, 512-sample periods, 120 BPM or the case's tempo changes, 4/4) with
+one MIDI track playing the
 plug-in, a MIDI region from a Standard MIDI File, and an export of the
 master bus as 32-bit float WAV; then the renderer plays the same file with
 the same parameters. Ardour 7.3's Lua cannot import MIDI, so the region is
@@ -65,6 +66,7 @@ class Case:
     preset: str = None            # "Folder/Name" of a factory preset, chosen from Ardour's list
     sequencer: bool = False       # the pattern plays before the first key
     controllers: list = dataclasses.field(default_factory=list)  # (time in quarter notes, raw bytes)
+    tempos: list = dataclasses.field(default_factory=list)  # (quarter notes, BPM): tempo changes after BPM
     seconds: float = 4.0
 
 
@@ -98,6 +100,11 @@ CASES = [
                       (2.0, [0xB0, 74, 100]), (2.5, [0xE0, 0x00, 0x40]), (3.75, [0xB0, 74, 60]),
                       (4.25, [0xE0, 0x00, 0x20]), (5.0, [0xE0, 0x00, 0x40]), (6.5, [0xB0, 74, 0])],
          seconds=4.0),
+    # The default preset's pattern through a tempo change, 120 to 90 BPM at
+    # bar 3 (sample 192000, a period's start), with keys before and after it.
+    Case("sequence_tempo_change",
+         [(48, 100, 2.0, 2.0), (51, 100, 9.0, 2.0), (46, 110, 13.5, 1.5)],
+         {"grit": 0}, sequencer=True, tempos=[(8.0, 90.0)], seconds=10.0),
     # A factory preset picked by name from Ardour's list, with a user preset
     # present that sorts before every factory folder.
     Case("factory_preset",
@@ -168,16 +175,32 @@ def install_user_preset(home, presets):
 
 # ---------------------------------------------------------------- session file
 
-def check_tempo_map(session_file):
-    """The new session must be 48 kHz, 120 BPM in 4/4 from the start."""
+def check_tempo_map(session_file, changes):
+    """The new session must be 48 kHz in 4/4, 120 BPM from the start and
+    then the case's tempo changes, each constant up to the next."""
     root = ET.parse(session_file).getroot()
     tempos = root.findall("TempoMap/Tempos/Tempo")
     meters = root.findall("TempoMap/Meters/Meter")
-    ok = (root.get("sample-rate") == str(RATE) and len(tempos) == 1 and len(meters) == 1
-          and float(tempos[0].get("npm")) == BPM and tempos[0].get("note-type") == "4"
+
+    def quarters(point):  # "beats:ticks"
+        beats, ticks = point.get("quarters").split(":")
+        return int(beats) + int(ticks) / TICKS_PER_QUARTER
+    found = [(quarters(t), float(t.get("npm")), float(t.get("enpm")), t.get("note-type")) for t in tempos]
+    expected = [(float(q), float(bpm), float(bpm), "4") for q, bpm in [(0, BPM)] + changes]
+    ok = (root.get("sample-rate") == str(RATE) and found == expected and len(meters) == 1
           and meters[0].get("divisions-per-bar") == "4" and meters[0].get("note-value") == "4")
     if not ok:
-        raise RunError(f"{session_file}: not a {RATE} Hz session at {BPM} BPM in 4/4")
+        raise RunError(f"{session_file}: not a {RATE} Hz session in 4/4 with the tempos {expected}: {found}")
+
+
+def quarters_in(seconds, changes):
+    """Quarter notes played in the first `seconds` of the session."""
+    points = [(0.0, BPM)] + sorted(changes)
+    quarters, left = 0.0, seconds
+    for (at, bpm), (until, _) in zip(points, points[1:] + [(float("inf"), None)]):
+        span = min(left, (until - at) * 60 / bpm)
+        quarters, left = quarters + span * bpm / 60, left - span
+    return quarters
 
 
 def controller_symbols(controllers):
@@ -494,14 +517,15 @@ def play_in_ardour_and_render(work, case, fmt, args, params):
     smf.write_smf(midi, smf.note_events(case.notes, TICKS_PER_QUARTER)
                   + smf.controller_events(case.controllers, TICKS_PER_QUARTER), TICKS_PER_QUARTER)
     session = work.path("session")
-    quarters = case.seconds * BPM / 60
+    quarters = quarters_in(case.seconds, case.tempos)
 
     create = [f"create={session}", f"plugin={plugin}", "save"]
+    create += [f"tempo={q!r}:{bpm!r}" for q, bpm in case.tempos]
     create += [control_setting(fmt, pid, v, params) for pid, v in case.params.items()]
     if case.preset:
         create.append(f"preset={os.path.basename(case.preset)}")
     show_controls(args, run_ardour(work, "create", create, session))
-    check_tempo_map(os.path.join(session, "session.ardour"))
+    check_tempo_map(os.path.join(session, "session.ardour"), case.tempos)
     add_midi_region(session, midi, quarters, case.controllers)
 
     if case.later_params:
@@ -540,6 +564,8 @@ def render(args, work, case, midi, out):
            "--sample-rate", str(RATE), "--seconds", repr(case.seconds)]
     if case.preset:
         cmd += ["--preset", os.path.join(args.presets, case.preset + ".quorvexpreset")]
+    for q, bpm in case.tempos:
+        cmd += ["--tempo-change", f"{q!r}:{bpm!r}"]
     for pid, value in list(case.params.items()) + list(case.later_params.items()):
         cmd += ["--set", f"{pid}={value!r}"]
     # A home of its own: the renderer unpacks the factory presets on first use.

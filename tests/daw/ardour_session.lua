@@ -3,6 +3,8 @@
 --
 --   create=DIR | load=DIR      the session folder; its name is the folder's
 --   plugin=lv2:URI | vst3:NAME add a MIDI track playing this instrument (create)
+--   tempo=QUARTERS:BPM         a tempo from that many quarter notes on (create,
+--                              repeatable)
 --   preset=LABEL               load a preset from the plug-in's preset list
 --   param=CONTROL=VALUE        set a plug-in control, by its name in Ardour
 --   save                       save the session
@@ -13,13 +15,16 @@
 -- Lines starting with "QDAW " are read by the runner; a script error ends
 -- the process with status 1 and an "Error:" line.
 
-local opts = { params = {} }
+local opts = { params = {}, tempos = {} }
 for i = 1, #arg do
 	local key, value = string.match(arg[i], "^([%w%-]+)=?(.*)$")
 	assert(key, "bad argument: " .. arg[i])
 	if key == "param" then
 		local name, v = string.match(value, "^(.*)=([^=]*)$")
 		table.insert(opts.params, { name = name, value = tonumber(v) })
+	elseif key == "tempo" then
+		local at, bpm = string.match(value, "^([%d.]+):([%d.]+)$")
+		table.insert(opts.tempos, { at = tonumber(at), bpm = tonumber(bpm) })
 	else
 		opts[key] = value
 	end
@@ -65,6 +70,17 @@ local function add_instrument_track()
 	local proc = ARDOUR.LuaAPI.new_plugin(Session, id, ptype, "")
 	assert(not proc:isnil(), "plug-in not found: " .. opts.plugin)
 	assert(tracks:front():add_processor_by_index(proc, 0, nil, true) == 0, "cannot insert the plug-in")
+end
+
+-- Constant tempos (no ramps) in quarter notes, placed in musical time as a
+-- user's tempo marker is.
+local function set_tempos()
+	local map = Temporal.TempoMap.fetch_writable()
+	for _, t in ipairs(opts.tempos) do
+		local at = Temporal.timepos_t.from_ticks(math.floor(t.at * Temporal.ticks_per_beat + 0.5))
+		map:set_tempo(Temporal.Tempo(t.bpm, t.bpm, 4), at)
+	end
+	Temporal.TempoMap.update(map)
 end
 
 local function the_track()
@@ -164,6 +180,9 @@ start_backend()
 open_session()
 if opts.create then
 	add_instrument_track()
+	if #opts.tempos > 0 then
+		set_tempos()
+	end
 end
 wait_for_master_connection()
 -- Lets the engine run a few cycles: the plug-in settles.

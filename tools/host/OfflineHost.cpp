@@ -1,5 +1,6 @@
 #include "OfflineHost.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvex::host
@@ -25,8 +26,23 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> OfflinePlayHead::getPosition()
 
 void OfflinePlayHead::advance (int numSamples) noexcept
 {
-    if (playing && std::isfinite (bpm) && bpm > 0.0)
-        ppq += numSamples / (sampleRate * 60.0 / bpm);
+    if (! playing || ! std::isfinite (bpm) || ! (bpm > 0.0))
+        return;
+    double samples = numSamples;
+    for (const auto& change : tempoChanges)
+    {
+        if (change.ppq <= ppq)
+            continue;
+        const double toChange = (change.ppq - ppq) * (sampleRate * 60.0 / bpm);
+        // A change at this block's end, but for rounding, holds from the next block on.
+        constexpr double rounding = 1.0e-6;
+        if (toChange > samples + rounding)
+            break;
+        ppq = change.ppq;
+        bpm = change.bpm;
+        samples = std::max (0.0, samples - toChange);
+    }
+    ppq += samples / (sampleRate * 60.0 / bpm);
 }
 
 void MidiSchedule::add (const juce::MidiMessage& message, double sampleTime)

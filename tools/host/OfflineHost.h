@@ -6,6 +6,7 @@
 // the benchmarks all drive the processor through this.
 
 #include "PluginProcessor.h"
+#include "TempoMap.h"
 
 #include <functional>
 #include <optional>
@@ -25,15 +26,18 @@ public:
 
     juce::Optional<PositionInfo> getPosition() const override;
 
-    // Moves a playing transport on by numSamples. A stopped transport, or one
-    // whose tempo is not usable, stays where it is.
+    // Moves a playing transport on by numSamples, taking up the tempo
+    // changes it passes: the block that reaches one reports the tempo it
+    // started with, the next the new one, as a DAW reports its tempo map. A
+    // stopped transport, or one whose tempo is not usable, stays where it is.
     void advance (int numSamples) noexcept;
 
     Report report = Report::everything;
     bool playing = false;
     double ppq = 0.0;
     double bpm = 120.0;
-    double sampleRate = 48000.0; // set by OfflineHost::prepare
+    std::vector<TempoChange> tempoChanges; // in order of position
+    double sampleRate = 48000.0;           // set by OfflineHost::prepare
 };
 
 // Every MIDI event of a render with its time in samples (fractions allowed),

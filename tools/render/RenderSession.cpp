@@ -58,7 +58,9 @@ bool renderToFile (QuorvexProcessor& processor, const RenderOptions& options, Re
     host.playHead.report = options.transport == Transport::none ? host::OfflinePlayHead::Report::none
                                                                 : host::OfflinePlayHead::Report::everything;
     host.playHead.playing = options.transport == Transport::play;
-    host.playHead.bpm = options.bpm;
+    const auto tempo = options.tempoMap();
+    host.playHead.tempoChanges = tempo.changes();
+    host.playHead.bpm = tempo.bpmAt (options.startPpq);
     host.playHead.ppq = options.startPpq;
 
     options.output.deleteFile();
