@@ -11,6 +11,9 @@
 --   export=FOLDER              export the master bus as FOLDER/out.wav
 --   samples=N                  export length, from the session start
 --   export-preset=UUID         Ardour export preset (32-bit float WAV)
+--   loop-record=SECONDS        record the track's output on a new track while
+--                              the transport loops the session's loop range,
+--                              from its start, for SECONDS in real time; save
 --
 -- Lines starting with "QDAW " are read by the runner; a script error ends
 -- the process with status 1 and an "Error:" line.
@@ -176,6 +179,37 @@ local function export(folder, samples)
 	assert(job:run_export(), "export failed")
 end
 
+-- The instrument track's output recorded on a second track (its input
+-- connected to nothing else), which holds what the plug-in played through
+-- the loop's jumps.
+local function loop_record(seconds)
+	local source = the_track():output()
+	local tracks = Session:new_audio_track(2, 2, nil, 1, "recorder",
+		ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, false, false)
+	assert(tracks:size() == 1, "no recording track")
+	sleep(1) -- as in add_instrument_track
+	local recorder = tracks:front()
+	recorder:input():disconnect_all(nil)
+	for i = 0, 1 do
+		assert(recorder:input():audio(i):connect(source:audio(i):name()) == 0, "cannot connect the recorder")
+	end
+	recorder:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+	Session:maybe_enable_record(false)
+	sleep(0.5)
+	assert(Session:locations():auto_loop_location(), "no loop range")
+	Session:request_play_loop(true, true)
+	sleep(seconds)
+	Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+	for _ = 1, 100 do
+		if not Session:transport_rolling() then
+			break
+		end
+		sleep(0.1)
+	end
+	assert(not Session:transport_rolling(), "the transport does not stop")
+	assert(Session:save_state("", false, false, false, false, false) == 0, "save failed")
+end
+
 start_backend()
 open_session()
 if opts.create then
@@ -208,5 +242,8 @@ if opts.save then
 end
 if opts.export then
 	export(opts.export, tonumber(opts.samples))
+end
+if opts["loop-record"] then
+	loop_record(tonumber(opts["loop-record"]))
 end
 report("done")

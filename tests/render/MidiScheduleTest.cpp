@@ -78,7 +78,7 @@ TEST (OfflinePlayHead, ReportsTheTempoMapBlockByBlock)
     {
         quorvex::host::OfflinePlayHead head;
         head.playing = true;
-        head.tempoChanges = { { 8.0, 90.0 } };
+        head.tempoMap = quorvex::host::TempoMap (120.0, { { 8.0, 90.0 } });
         const int changeBlock = (192000 + block - 1) / block;
         for (int b = 0; b < changeBlock + 2; ++b)
         {
@@ -90,4 +90,22 @@ TEST (OfflinePlayHead, ReportsTheTempoMapBlockByBlock)
             head.advance (block);
         }
     }
+}
+
+// A loop from 4 to 8 quarter notes, its end on the tempo change: after the
+// block that ends there (block 374 of 512 samples) the next is at 4 again,
+// at the tempo there.
+TEST (OfflinePlayHead, LoopsBackAfterTheBlockThatReachesTheEnd)
+{
+    quorvex::host::OfflinePlayHead head;
+    head.playing = true;
+    head.tempoMap = quorvex::host::TempoMap (120.0, { { 8.0, 90.0 } });
+    head.loop = quorvex::host::OfflinePlayHead::LoopRange { 4.0, 8.0 };
+    for (int b = 0; b < 375; ++b)
+        head.advance (512);
+    EXPECT_EQ (*head.getPosition()->getPpqPosition(), 4.0);
+    EXPECT_EQ (*head.getPosition()->getBpm(), 120.0);
+    EXPECT_EQ (*head.getPosition()->getTimeInSamples(), 96000);
+    head.advance (512);
+    EXPECT_NEAR (*head.getPosition()->getPpqPosition(), 4.0 + 512.0 / 24000.0, 1e-12);
 }

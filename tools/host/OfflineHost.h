@@ -27,17 +27,26 @@ public:
     juce::Optional<PositionInfo> getPosition() const override;
 
     // Moves a playing transport on by numSamples, taking up the tempo
-    // changes it passes: the block that reaches one reports the tempo it
-    // started with, the next the new one, as a DAW reports its tempo map. A
-    // stopped transport, or one whose tempo is not usable, stays where it is.
+    // changes of tempoMap it passes: the block that reaches one reports the
+    // tempo it started with, the next the new one, as a DAW reports its tempo
+    // map. After the block that reaches the loop's end the next starts at the
+    // loop's start. A stopped transport, or one whose tempo is not usable,
+    // stays where it is.
     void advance (int numSamples) noexcept;
+
+    struct LoopRange
+    {
+        double start = 0.0; // quarter notes
+        double end = 0.0;
+    };
 
     Report report = Report::everything;
     bool playing = false;
     double ppq = 0.0;
     double bpm = 120.0;
-    std::vector<TempoChange> tempoChanges; // in order of position
-    double sampleRate = 48000.0;           // set by OfflineHost::prepare
+    std::optional<TempoMap> tempoMap; // without one the tempo stays bpm
+    std::optional<LoopRange> loop;
+    double sampleRate = 48000.0; // set by OfflineHost::prepare
 };
 
 // Every MIDI event of a render with its time in samples (fractions allowed),

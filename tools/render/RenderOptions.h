@@ -42,6 +42,7 @@ struct RenderOptions
     std::optional<double> beats;
     double bpm = 120.0;
     std::vector<host::TempoChange> tempoChanges; // --bpm holds until the first
+    std::optional<std::pair<double, double>> loop; // start and end in quarter notes
     Transport transport = Transport::play;
     double startPpq = 0.0;
     juce::File state;           // a host state blob (the bytes a host stores), applied first
