@@ -92,8 +92,7 @@ inline std::optional<double> songPosition (const HostPosition& p, double sampleR
         {
             if (! from)
                 continue;
-            const double counted =
-                from->ppq + static_cast<double> (*p.timeInSamples - from->frame) / samplesPerQuarter;
+            const double counted = from->ppq + static_cast<double> (*p.timeInSamples - from->frame) / samplesPerQuarter;
             if (inReportedBar (p, counted))
                 return counted;
         }

@@ -55,7 +55,8 @@ struct Song
         const auto before = std::llround (ppq * samplesPerQuarter (bpm));
         if (tempoChangeAtFrame < 0 || before < tempoChangeAtFrame)
             return before;
-        return tempoChangeAtFrame + std::llround ((ppq - positionOfFrame (tempoChangeAtFrame)) * samplesPerQuarter (newBpm));
+        return tempoChangeAtFrame
+            + std::llround ((ppq - positionOfFrame (tempoChangeAtFrame)) * samplesPerQuarter (newBpm));
     }
 
     // The host's timeline position in samples: after a loop it counts on
@@ -129,7 +130,8 @@ HostPosition framesOnly (const Song& song, int64_t at)
 std::optional<HostPosition> onlyOnChanges (const Song& song, int64_t at)
 {
     const bool changed = at > 0
-        && (song.frameAt (at) != song.frameAt (at - kBlock) + kBlock || song.tempoAt (at) != song.tempoAt (at - kBlock));
+        && (song.frameAt (at) != song.frameAt (at - kBlock) + kBlock
+            || song.tempoAt (at) != song.tempoAt (at - kBlock));
     if (at == 0 || changed)
         return barsAndFrames (song, at);
     return std::nullopt;
@@ -272,9 +274,11 @@ TEST (HostTransport, TempoChangesAreFollowedWithOrWithoutAPosition)
         std::vector<Step> expected;
     } cases[] = {
         { "through the change", -1, 0.0, 448000, joined ({ before, bars3and4 }) },
-        { "loop over bars 3 and 4", 448000, 8.0, 576000, joined ({ before, bars3and4, grid (448000, 576000, 0, 8000.0) }) },
+        { "loop over bars 3 and 4", 448000, 8.0, 576000,
+          joined ({ before, bars3and4, grid (448000, 576000, 0, 8000.0) }) },
         // From bar 4 back into bar 3 (10.5 quarter notes: step 42).
-        { "relocation after the change", 320000, 10.5, 448000, joined ({ before, bar3, grid (320000, 448000, 10, 8000.0) }) },
+        { "relocation after the change", 320000, 10.5, 448000,
+          joined ({ before, bar3, grid (320000, 448000, 10, 8000.0) }) },
         // From bar 4 back to the start; the change comes again 192000 samples
         // later.
         { "relocation before the change", 320000, 0.0, 640000,

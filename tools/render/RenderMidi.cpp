@@ -25,7 +25,9 @@ bool scheduleRenderMidi (const RenderOptions& options, host::MidiSchedule& sched
 {
     // Times in quarter notes count from the render's start.
     const auto tempo = options.tempoMap();
-    const auto sampleAt = [&] (double quarters) { return tempo.samplesFor (options.startPpq, quarters, options.sampleRate); };
+    const auto sampleAt = [&] (double quarters) {
+        return tempo.samplesFor (options.startPpq, quarters, options.sampleRate);
+    };
 
     if (options.midiFile != juce::File())
     {

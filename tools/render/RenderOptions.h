@@ -41,7 +41,7 @@ struct RenderOptions
     std::optional<double> seconds;
     std::optional<double> beats;
     double bpm = 120.0;
-    std::vector<host::TempoChange> tempoChanges; // --bpm holds until the first
+    std::vector<host::TempoChange> tempoChanges;   // --bpm holds until the first
     std::optional<std::pair<double, double>> loop; // start and end in quarter notes
     Transport transport = Transport::play;
     double startPpq = 0.0;
