@@ -50,42 +50,73 @@ inline std::optional<double> quartersPerBar (const HostPosition& p) noexcept
     return *p.timeSigNumerator * 4.0 / *p.timeSigDenominator;
 }
 
+// A sample time on the host's timeline whose position in quarter notes is
+// known.
+struct TimelinePoint
+{
+    int64_t frame = 0;
+    double ppq = 0.0;
+};
+
+// Whether ppq lies in the bar the host named; true when it named none.
+inline bool inReportedBar (const HostPosition& p, double ppq) noexcept
+{
+    const auto barLength = quartersPerBar (p);
+    if (! p.bar || ! barLength)
+        return true;
+    const double barStart = static_cast<double> (*p.bar) * *barLength;
+    constexpr double slack = 1.0e-6; // rounding at the bar line
+    return ppq > barStart - slack && ppq < barStart + *barLength + slack;
+}
+
 // The song position in quarter notes, taken from whatever the host gave:
-// the position itself; else the time in samples at the block's tempo; else
-// the start of the bar it names. Hosts that describe the transport by bar
-// (an LV2 host's time message) may leave the quarter-note position out, and
-// the framework's LV2 wrapper passes on the bar number but not the beat
+// the position itself; else the time in samples, counted at the block's
+// tempo from a point of known position (`known`, then the song's start);
+// else the start of the bar it names. Hosts that describe the transport by
+// bar (an LV2 host's time message) may leave the quarter-note position out,
+// and the framework's LV2 wrapper passes on the bar number but not the beat
 // within the bar, so the sample time is what places a block inside its bar.
-// With a tempo that changed earlier in the song the sample time no longer
-// maps to quarter notes; the bar number still does, so a sample position
-// outside the named bar gives way to the bar's start.
-inline std::optional<double> songPosition (const HostPosition& p, double sampleRate, double bpm) noexcept
+// Counting at one tempo is only right where the tempo has not changed in
+// between, so a count that falls outside the named bar is not taken: the
+// next one is, and in the end the bar's start.
+inline std::optional<double> songPosition (const HostPosition& p, double sampleRate, double bpm,
+                                           std::optional<TimelinePoint> known = std::nullopt) noexcept
 {
     if (p.ppq && std::isfinite (*p.ppq))
         return *p.ppq;
 
-    std::optional<double> barStart;
-    std::optional<double> barLength = quartersPerBar (p);
-    if (p.bar && barLength)
-        barStart = static_cast<double> (*p.bar) * *barLength;
-
     if (p.timeInSamples && sampleRate > 0.0)
     {
-        const double fromSamples = static_cast<double> (*p.timeInSamples) * bpm / (60.0 * sampleRate);
-        constexpr double slack = 1.0e-6; // rounding at the bar line
-        if (! barStart || (fromSamples > *barStart - slack && fromSamples < *barStart + *barLength + slack))
-            return fromSamples;
+        const double samplesPerQuarter = sampleRate * 60.0 / bpm;
+        for (const auto from : { known, std::optional<TimelinePoint> (TimelinePoint {}) })
+        {
+            if (! from)
+                continue;
+            const double counted = from->ppq + static_cast<double> (*p.timeInSamples - from->frame) / samplesPerQuarter;
+            if (inReportedBar (p, counted))
+                return counted;
+        }
     }
-    return barStart;
+
+    const auto barLength = quartersPerBar (p);
+    if (p.bar && barLength)
+        return static_cast<double> (*p.bar) * *barLength;
+    return std::nullopt;
 }
 
 // Follows a playing host from block to block. Hosts round the position they
 // report (one DAW gives a plug-in 1/1920 of a quarter note, 12.5 samples at
 // 120 BPM and 48 kHz), and scheduling steps from a rounded block start moves
-// them back and forth by a few samples. So while the host stays within
-// kTolerance of where the previous blocks say it must be, the predicted
-// position is used; a real jump (relocation, loop, a stop and start) puts the
-// clock back on the host's position.
+// them back and forth by a few samples. So while the host stays where the
+// previous blocks say it must be, the predicted position is used; a real
+// jump (relocation, loop, a stop and start) puts the clock back on the
+// host's position.
+//
+// Where the host gives no quarter-note position, its time in samples shows
+// whether the transport rolled on: the prediction, which starts afresh at
+// every new tempo, stays as long as it lies in the bar the host names. Only
+// after a jump is a position worked out from the sample time, counted from
+// where the clock last took up a tempo.
 class TransportFollower
 {
 public:
@@ -98,6 +129,7 @@ public:
     void reset() noexcept
     {
         following = false;
+        anchorFrame.reset();
         last = {};
     }
 
@@ -127,7 +159,10 @@ private:
         HostClock clock;
         clock.playing = position.playing;
         clock.bpm = sanitiseTempo (position.bpm);
-        const auto reported = songPosition (position, sampleRate, clock.bpm);
+        std::optional<TimelinePoint> known;
+        if (anchorFrame)
+            known = TimelinePoint { *anchorFrame, anchorPpq };
+        const auto reported = songPosition (position, sampleRate, clock.bpm, known);
 
         if (! clock.playing || ! (sampleRate > 0.0))
         {
@@ -136,29 +171,32 @@ private:
             return clock;
         }
 
-        if (following)
+        if (following && onCourse (position, reported, sampleRate))
         {
-            const double predicted = predictedPosition (sampleRate);
-            if (! reported || std::fabs (*reported - predicted) <= kTolerance)
-            {
-                // On course. A new tempo starts a new prediction from here:
-                // the previous blocks ran at the old one.
-                if (clock.bpm != anchorBpm)
-                    startAt (predicted, clock.bpm);
-            }
-            else
-            {
-                startAt (*reported, clock.bpm);
-            }
+            // A new tempo starts a new prediction from here: the previous
+            // blocks ran at the old one.
+            if (clock.bpm != anchorBpm)
+                startAt (predictedPosition (sampleRate), clock.bpm, predictedFrame());
         }
         else
         {
-            startAt (reported.value_or (0.0), clock.bpm);
+            startAt (reported.value_or (0.0), clock.bpm, position.timeInSamples);
         }
 
         clock.ppq = predictedPosition (sampleRate);
         samplesSinceAnchor += numSamples > 0 ? numSamples : 0;
         return clock;
+    }
+
+    // Whether the host is where the previous blocks say it must be.
+    bool onCourse (const HostPosition& position, std::optional<double> reported, double sampleRate) const noexcept
+    {
+        const double predicted = predictedPosition (sampleRate);
+        if (position.ppq && std::isfinite (*position.ppq))
+            return std::fabs (*reported - predicted) <= kTolerance;
+        if (position.timeInSamples && *position.timeInSamples != predictedFrame())
+            return false;
+        return inReportedBar (position, predicted);
     }
 
     // Computed as a steady host computes its own position (start plus
@@ -169,17 +207,27 @@ private:
         return anchorPpq + static_cast<double> (samplesSinceAnchor) / (sampleRate * 60.0 / anchorBpm);
     }
 
-    void startAt (double ppq, double bpm) noexcept
+    // The host's sample time at the predicted position, if the anchor has one.
+    std::optional<int64_t> predictedFrame() const noexcept
+    {
+        if (! anchorFrame)
+            return std::nullopt;
+        return *anchorFrame + samplesSinceAnchor;
+    }
+
+    void startAt (double ppq, double bpm, std::optional<int64_t> frame) noexcept
     {
         following = true;
         anchorPpq = ppq;
         anchorBpm = bpm;
+        anchorFrame = frame;
         samplesSinceAnchor = 0;
     }
 
     bool following = false;
     double anchorPpq = 0.0;
     double anchorBpm = kFallbackTempo;
+    std::optional<int64_t> anchorFrame; // the host's sample time at anchorPpq
     int64_t samplesSinceAnchor = 0;
     HostClock last; // what the previous block ran on
 };

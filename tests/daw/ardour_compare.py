@@ -3,12 +3,18 @@
 quorvex-render, sample for sample.
 
 For each case and plug-in format: a new Ardour session (dummy backend,
-48 kHz, 512-sample periods, 120 BPM, 4/4) with one MIDI track playing the
+48 kHz, 512-sample periods, 120 BPM or the case's tempo changes, 4/4) with
+one MIDI track playing the
 plug-in, a MIDI region from a Standard MIDI File, and an export of the
 master bus as 32-bit float WAV; then the renderer plays the same file with
 the same parameters. Ardour 7.3's Lua cannot import MIDI, so the region is
 written into the saved session file and the session is loaded again in a
 new process: every case also goes through a save and a reload.
+
+Export does not loop, so a case with a loop range (also written into the
+session file) plays it instead, in real time from the range's start with the
+transport looping, and records the track's output on a second track; the
+recording is compared with the renderer's --loop.
 
 Exit status: 0 when every comparison passes, 1 when one fails, 2 for bad
 arguments or a run that could not be completed, 77 when ardour7-lua is
@@ -17,6 +23,7 @@ not installed.
 
 import argparse
 import dataclasses
+import glob
 import os
 import shutil
 import signal
@@ -45,6 +52,7 @@ VST3_NAME = "Quorvex Tonalith"
 # Timing, preset or parameter faults are orders of magnitude above this.
 TOLERANCE = 1e-6
 SKIP = 77
+CAPTURE_MARGIN = 2.0  # seconds a looping run goes on for beyond the comparison
 ATTEMPTS = 3  # Ardour 7.3's luasession aborts now and then while saving or closing
 ARDOUR_TIMEOUT = 60  # a normal run takes 3 to 6 s
 
@@ -65,6 +73,8 @@ class Case:
     preset: str = None            # "Folder/Name" of a factory preset, chosen from Ardour's list
     sequencer: bool = False       # the pattern plays before the first key
     controllers: list = dataclasses.field(default_factory=list)  # (time in quarter notes, raw bytes)
+    tempos: list = dataclasses.field(default_factory=list)  # (quarter notes, BPM): tempo changes after BPM
+    loop: tuple = None            # (start, end) in quarter notes: played from its start, looping
     seconds: float = 4.0
 
 
@@ -98,6 +108,15 @@ CASES = [
                       (2.0, [0xB0, 74, 100]), (2.5, [0xE0, 0x00, 0x40]), (3.75, [0xB0, 74, 60]),
                       (4.25, [0xE0, 0x00, 0x20]), (5.0, [0xE0, 0x00, 0x40]), (6.5, [0xB0, 74, 0])],
          seconds=4.0),
+    # The default preset's pattern through a tempo change, 120 to 90 BPM at
+    # bar 3 (sample 192000, a period's start), with keys before and after it.
+    Case("sequence_tempo_change",
+         [(48, 100, 2.0, 2.0), (51, 100, 9.0, 2.0), (46, 110, 13.5, 1.5)],
+         {"grit": 0}, sequencer=True, tempos=[(8.0, 90.0)], seconds=10.0),
+    # The pattern alone, looping over bars 3 and 4 after that tempo change
+    # (192000 to 448000, periods' starts): a start and a jump back at 90 BPM.
+    Case("sequence_loop_tempo_change", [], {"grit": 0}, sequencer=True, tempos=[(8.0, 90.0)],
+         loop=(8.0, 16.0), seconds=8.0),
     # A factory preset picked by name from Ardour's list, with a user preset
     # present that sorts before every factory folder.
     Case("factory_preset",
@@ -168,16 +187,32 @@ def install_user_preset(home, presets):
 
 # ---------------------------------------------------------------- session file
 
-def check_tempo_map(session_file):
-    """The new session must be 48 kHz, 120 BPM in 4/4 from the start."""
+def check_tempo_map(session_file, changes):
+    """The new session must be 48 kHz in 4/4, 120 BPM from the start and
+    then the case's tempo changes, each constant up to the next."""
     root = ET.parse(session_file).getroot()
     tempos = root.findall("TempoMap/Tempos/Tempo")
     meters = root.findall("TempoMap/Meters/Meter")
-    ok = (root.get("sample-rate") == str(RATE) and len(tempos) == 1 and len(meters) == 1
-          and float(tempos[0].get("npm")) == BPM and tempos[0].get("note-type") == "4"
+
+    def quarters(point):  # "beats:ticks"
+        beats, ticks = point.get("quarters").split(":")
+        return int(beats) + int(ticks) / TICKS_PER_QUARTER
+    found = [(quarters(t), float(t.get("npm")), float(t.get("enpm")), t.get("note-type")) for t in tempos]
+    expected = [(float(q), float(bpm), float(bpm), "4") for q, bpm in [(0, BPM)] + changes]
+    ok = (root.get("sample-rate") == str(RATE) and found == expected and len(meters) == 1
           and meters[0].get("divisions-per-bar") == "4" and meters[0].get("note-value") == "4")
     if not ok:
-        raise RunError(f"{session_file}: not a {RATE} Hz session at {BPM} BPM in 4/4")
+        raise RunError(f"{session_file}: not a {RATE} Hz session in 4/4 with the tempos {expected}: {found}")
+
+
+def quarters_in(seconds, changes):
+    """Quarter notes played in the first `seconds` of the session."""
+    points = [(0.0, BPM)] + sorted(changes)
+    quarters, left = 0.0, seconds
+    for (at, bpm), (until, _) in zip(points, points[1:] + [(float("inf"), None)]):
+        span = min(left, (until - at) * 60 / bpm)
+        quarters, left = quarters + span * bpm / 60, left - span
+    return quarters
 
 
 def controller_symbols(controllers):
@@ -226,6 +261,39 @@ def add_midi_region(session_dir, midi_file, quarters, controllers):
     ET.SubElement(root.find("Regions"), "Region", dict(region, name="notes", id=whole_id, **{"whole-file": "1"}))
     ET.SubElement(playlists[0], "Region", dict(region, name="notes.1", id=region_id))
     tree.write(session_file, encoding="UTF-8", xml_declaration=True)
+
+
+def add_loop_range(session_dir, start, end):
+    """The session's loop range, in quarter notes (Ardour 7.3's Lua cannot
+    make one)."""
+    name = os.path.basename(session_dir)
+    session_file = os.path.join(session_dir, name + ".ardour")
+    tree = ET.parse(session_file)
+    root = tree.getroot()
+    loop_id = int(root.get("id-counter")) + 1
+    root.set("id-counter", str(loop_id))
+    ET.SubElement(root.find("Locations"), "Location", {
+        "id": str(loop_id), "name": "Loop", "start": f"b{round(start * TICKS_PER_QUARTER)}",
+        "end": f"b{round(end * TICKS_PER_QUARTER)}", "flags": "IsAutoLoop,IsHidden", "locked": "0",
+        "timestamp": "0", "cue": "0"})
+    tree.write(session_file, encoding="UTF-8", xml_declaration=True)
+
+
+def read_capture(session_dir, frames):
+    """The recording of a looping run, both channels, cut to frames."""
+    found = {}
+    for side in "LR":
+        files = glob.glob(os.path.join(session_dir, "interchange", "*", "audiofiles", f"*%{side}.wav"))
+        if len(files) != 1:
+            raise RunError(f"expected one recording of the {side} channel, found {files}")
+        rate, chans = read_wav(files[0])
+        found[side] = (rate, chans[0])
+    rate = found["L"][0]
+    left, right = found["L"][1], found["R"][1]
+    if rate != RATE or min(len(left), len(right)) < frames:
+        raise RunError(f"the recording is {min(len(left), len(right))} frames at {rate} Hz, "
+                       f"expected {frames} at {RATE} Hz")
+    return rate, [left[:frames], right[:frames]]
 
 
 # ---------------------------------------------------------------- processes
@@ -392,8 +460,9 @@ class Comparison:
     summary: str
 
 
-def compare(ardour_wav, reference_wav, seconds):
-    a_rate, a = read_wav(ardour_wav)
+def compare(ardour, reference_wav, seconds):
+    """ardour: (sample rate, channels) as Ardour played them."""
+    a_rate, a = ardour
     r_rate, r = read_wav(reference_wav)
     frames = round(seconds * RATE)
     if (a_rate, len(a)) != (r_rate, len(r)) or len(a[0]) != frames or len(r[0]) != frames:
@@ -458,16 +527,17 @@ def check_reference(path, case, without_controllers=None):
             raise RunError(f"the controllers and bends of {case.name} do not change the renderer's output")
     if max(abs(v) for v in chans[0]) < 1e-3:
         raise RunError(f"the renderer's output for {case.name} is silent")
-    if case.sequencer:
+    if case.sequencer and case.notes:
         first_key = round(min(n[2] for n in case.notes) * 60 / BPM * RATE)
         if max(abs(v) for v in chans[0][:first_key]) < 1e-3:
             raise RunError(f"no pattern plays before the first key in the renderer's output for {case.name}")
 
 
 def check_region(lines, case, quarters):
-    """Ardour must have read the region and every note of the MIDI file."""
+    """Ardour must have read the region and every note of the MIDI file (a
+    case without notes has no region)."""
     regions = [line[1:] for line in lines if line[0] == "region"]
-    expected = [["b0", f"b{round(quarters * TICKS_PER_QUARTER)}@b0", str(len(case.notes))]]
+    expected = [["b0", f"b{round(quarters * TICKS_PER_QUARTER)}@b0", str(len(case.notes))]] if case.notes else []
     if regions != expected:
         raise RunError(f"Ardour's MIDI region is {regions}, expected {expected}")
 
@@ -494,26 +564,35 @@ def play_in_ardour_and_render(work, case, fmt, args, params):
     smf.write_smf(midi, smf.note_events(case.notes, TICKS_PER_QUARTER)
                   + smf.controller_events(case.controllers, TICKS_PER_QUARTER), TICKS_PER_QUARTER)
     session = work.path("session")
-    quarters = case.seconds * BPM / 60
+    quarters = quarters_in(case.seconds, case.tempos)
 
     create = [f"create={session}", f"plugin={plugin}", "save"]
+    create += [f"tempo={q!r}:{bpm!r}" for q, bpm in case.tempos]
     create += [control_setting(fmt, pid, v, params) for pid, v in case.params.items()]
     if case.preset:
         create.append(f"preset={os.path.basename(case.preset)}")
     show_controls(args, run_ardour(work, "create", create, session))
-    check_tempo_map(os.path.join(session, "session.ardour"))
-    add_midi_region(session, midi, quarters, case.controllers)
+    check_tempo_map(os.path.join(session, "session.ardour"), case.tempos)
+    if case.notes:
+        add_midi_region(session, midi, quarters, case.controllers)
+    if case.loop:
+        add_loop_range(session, *case.loop)
 
     if case.later_params:
         edit = [f"load={session}", "save"]
         edit += [control_setting(fmt, pid, v, params) for pid, v in case.later_params.items()]
         show_controls(args, run_ardour(work, "edit", edit, session))
 
-    export = [f"load={session}", f"export={work.path('export')}", f"samples={round(case.seconds * RATE)}",
-              f"export-preset={EXPORT_PRESET_ID}"]
-    lines = run_ardour(work, "export", export, session)
+    frames = round(case.seconds * RATE)
+    if case.loop:
+        lines = run_ardour(work, "loop", [f"load={session}", f"loop-record={case.seconds + CAPTURE_MARGIN!r}"],
+                           session)
+    else:
+        lines = run_ardour(work, "export", [f"load={session}", f"export={work.path('export')}", f"samples={frames}",
+                                            f"export-preset={EXPORT_PRESET_ID}"], session)
     check_region(lines, case, quarters)
     show_controls(args, lines)
+    played = read_capture(session, frames) if case.loop else read_wav(work.path("export", "out.wav"))
 
     reference = work.path("reference.wav")
     render(args, work, case, midi, reference)
@@ -524,7 +603,7 @@ def play_in_ardour_and_render(work, case, fmt, args, params):
         plain = work.path("reference-notes.wav")
         render(args, work, case, notes_only, plain)
     check_reference(reference, case, plain)
-    return compare(work.path("export", "out.wav"), reference, case.seconds)
+    return compare(played, reference, case.seconds)
 
 
 def show_controls(args, lines):
@@ -536,10 +615,16 @@ def show_controls(args, lines):
 
 
 def render(args, work, case, midi, out):
-    cmd = [args.renderer, "-o", out, "--midi", midi, "--bpm", str(BPM), "--block", str(BLOCK),
+    cmd = [args.renderer, "-o", out, "--bpm", str(BPM), "--block", str(BLOCK),
            "--sample-rate", str(RATE), "--seconds", repr(case.seconds)]
+    if case.notes:
+        cmd += ["--midi", midi]
+    if case.loop:
+        cmd += ["--start-ppq", repr(case.loop[0]), "--loop", f"{case.loop[0]!r}:{case.loop[1]!r}"]
     if case.preset:
         cmd += ["--preset", os.path.join(args.presets, case.preset + ".quorvexpreset")]
+    for q, bpm in case.tempos:
+        cmd += ["--tempo-change", f"{q!r}:{bpm!r}"]
     for pid, value in list(case.params.items()) + list(case.later_params.items()):
         cmd += ["--set", f"{pid}={value!r}"]
     # A home of its own: the renderer unpacks the factory presets on first use.

@@ -3,23 +3,31 @@
 --
 --   create=DIR | load=DIR      the session folder; its name is the folder's
 --   plugin=lv2:URI | vst3:NAME add a MIDI track playing this instrument (create)
+--   tempo=QUARTERS:BPM         a tempo from that many quarter notes on (create,
+--                              repeatable)
 --   preset=LABEL               load a preset from the plug-in's preset list
 --   param=CONTROL=VALUE        set a plug-in control, by its name in Ardour
 --   save                       save the session
 --   export=FOLDER              export the master bus as FOLDER/out.wav
 --   samples=N                  export length, from the session start
 --   export-preset=UUID         Ardour export preset (32-bit float WAV)
+--   loop-record=SECONDS        record the track's output on a new track while
+--                              the transport loops the session's loop range,
+--                              from its start, for SECONDS in real time; save
 --
 -- Lines starting with "QDAW " are read by the runner; a script error ends
 -- the process with status 1 and an "Error:" line.
 
-local opts = { params = {} }
+local opts = { params = {}, tempos = {} }
 for i = 1, #arg do
 	local key, value = string.match(arg[i], "^([%w%-]+)=?(.*)$")
 	assert(key, "bad argument: " .. arg[i])
 	if key == "param" then
 		local name, v = string.match(value, "^(.*)=([^=]*)$")
 		table.insert(opts.params, { name = name, value = tonumber(v) })
+	elseif key == "tempo" then
+		local at, bpm = string.match(value, "^([%d.]+):([%d.]+)$")
+		table.insert(opts.tempos, { at = tonumber(at), bpm = tonumber(bpm) })
 	else
 		opts[key] = value
 	end
@@ -65,6 +73,17 @@ local function add_instrument_track()
 	local proc = ARDOUR.LuaAPI.new_plugin(Session, id, ptype, "")
 	assert(not proc:isnil(), "plug-in not found: " .. opts.plugin)
 	assert(tracks:front():add_processor_by_index(proc, 0, nil, true) == 0, "cannot insert the plug-in")
+end
+
+-- Constant tempos (no ramps) in quarter notes, placed in musical time as a
+-- user's tempo marker is.
+local function set_tempos()
+	local map = Temporal.TempoMap.fetch_writable()
+	for _, t in ipairs(opts.tempos) do
+		local at = Temporal.timepos_t.from_ticks(math.floor(t.at * Temporal.ticks_per_beat + 0.5))
+		map:set_tempo(Temporal.Tempo(t.bpm, t.bpm, 4), at)
+	end
+	Temporal.TempoMap.update(map)
 end
 
 local function the_track()
@@ -160,10 +179,44 @@ local function export(folder, samples)
 	assert(job:run_export(), "export failed")
 end
 
+-- The instrument track's output recorded on a second track (its input
+-- connected to nothing else), which holds what the plug-in played through
+-- the loop's jumps.
+local function loop_record(seconds)
+	local source = the_track():output()
+	local tracks = Session:new_audio_track(2, 2, nil, 1, "recorder",
+		ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, false, false)
+	assert(tracks:size() == 1, "no recording track")
+	sleep(1) -- as in add_instrument_track
+	local recorder = tracks:front()
+	recorder:input():disconnect_all(nil)
+	for i = 0, 1 do
+		assert(recorder:input():audio(i):connect(source:audio(i):name()) == 0, "cannot connect the recorder")
+	end
+	recorder:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+	Session:maybe_enable_record(false)
+	sleep(0.5)
+	assert(Session:locations():auto_loop_location(), "no loop range")
+	Session:request_play_loop(true, true)
+	sleep(seconds)
+	Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+	for _ = 1, 100 do
+		if not Session:transport_rolling() then
+			break
+		end
+		sleep(0.1)
+	end
+	assert(not Session:transport_rolling(), "the transport does not stop")
+	assert(Session:save_state("", false, false, false, false, false) == 0, "save failed")
+end
+
 start_backend()
 open_session()
 if opts.create then
 	add_instrument_track()
+	if #opts.tempos > 0 then
+		set_tempos()
+	end
 end
 wait_for_master_connection()
 -- Lets the engine run a few cycles: the plug-in settles.
@@ -189,5 +242,8 @@ if opts.save then
 end
 if opts.export then
 	export(opts.export, tonumber(opts.samples))
+end
+if opts["loop-record"] then
+	loop_record(tonumber(opts["loop-record"]))
 end
 report("done")

@@ -29,40 +29,47 @@ struct Step
 
 std::ostream& operator<< (std::ostream& os, const Step& s) { return os << "(" << s.sample << "," << s.step << ")"; }
 
-// The song as the host knows it: tempo and exact position at every sample.
+// The song as the host knows it: tempo and exact position at every sample
+// of its timeline, and where playback jumps on that timeline.
 struct Song
 {
     double bpm = 120.0;
-    double tempoChangeAtSample = -1.0; // from then on newBpm
+    int64_t tempoChangeAtFrame = -1; // from then on newBpm
     double newBpm = 120.0;
-    int64_t loopAtSample = -1; // the position jumps to loopTo there
+    int64_t loopAtSample = -1; // playback jumps to the position loopTo there
     double loopTo = 0.0;
 
-    double tempoAt (int64_t sample) const
+    static double samplesPerQuarter (double tempo) { return kRate * 60.0 / tempo; }
+    bool changed (int64_t frame) const { return tempoChangeAtFrame >= 0 && frame >= tempoChangeAtFrame; }
+
+    double positionOfFrame (int64_t frame) const
     {
-        return tempoChangeAtSample >= 0.0 && static_cast<double> (sample) >= tempoChangeAtSample ? newBpm : bpm;
+        if (! changed (frame))
+            return static_cast<double> (frame) / samplesPerQuarter (bpm);
+        return static_cast<double> (tempoChangeAtFrame) / samplesPerQuarter (bpm)
+            + static_cast<double> (frame - tempoChangeAtFrame) / samplesPerQuarter (newBpm);
     }
 
-    // The host's timeline position in samples: after a loop it is back at
-    // the loop's start.
+    int64_t frameOfPosition (double ppq) const
+    {
+        const auto before = std::llround (ppq * samplesPerQuarter (bpm));
+        if (tempoChangeAtFrame < 0 || before < tempoChangeAtFrame)
+            return before;
+        return tempoChangeAtFrame
+            + std::llround ((ppq - positionOfFrame (tempoChangeAtFrame)) * samplesPerQuarter (newBpm));
+    }
+
+    // The host's timeline position in samples: after a loop it counts on
+    // from the loop's start.
     int64_t frameAt (int64_t sample) const
     {
         if (loopAtSample >= 0 && sample >= loopAtSample)
-            return std::llround (loopTo * (kRate * 60.0 / bpm)) + (sample - loopAtSample);
+            return frameOfPosition (loopTo) + (sample - loopAtSample);
         return sample;
     }
 
-    double positionAt (int64_t sample) const
-    {
-        if (loopAtSample >= 0 && sample >= loopAtSample)
-            return loopTo + static_cast<double> (sample - loopAtSample) / (kRate * 60.0 / bpm);
-        if (tempoChangeAtSample >= 0.0 && static_cast<double> (sample) >= tempoChangeAtSample)
-        {
-            const double atChange = tempoChangeAtSample / (kRate * 60.0 / bpm);
-            return atChange + (static_cast<double> (sample) - tempoChangeAtSample) / (kRate * 60.0 / newBpm);
-        }
-        return static_cast<double> (sample) / (kRate * 60.0 / bpm);
-    }
+    double tempoAt (int64_t sample) const { return changed (frameAt (sample)) ? newBpm : bpm; }
+    double positionAt (int64_t sample) const { return positionOfFrame (frameAt (sample)); }
 };
 
 // What a host reports at a block's start; nothing for a block it says
@@ -118,13 +125,14 @@ HostPosition framesOnly (const Song& song, int64_t at)
 }
 
 // An LV2 host: bar, frame and tempo in the first block and whenever the
-// position does not follow on from the previous block (a loop or a jump);
-// nothing in between.
+// transport does not follow on from the previous block (a loop or a jump)
+// or the tempo changes; nothing in between.
 std::optional<HostPosition> onlyOnChanges (const Song& song, int64_t at)
 {
-    const bool jumped =
-        at > 0 && std::fabs (song.positionAt (at) - song.positionAt (at - kBlock) - kBlock / 24000.0) > 1e-9;
-    if (at == 0 || jumped)
+    const bool changed = at > 0
+        && (song.frameAt (at) != song.frameAt (at - kBlock) + kBlock
+            || song.tempoAt (at) != song.tempoAt (at - kBlock));
+    if (at == 0 || changed)
         return barsAndFrames (song, at);
     return std::nullopt;
 }
@@ -169,6 +177,13 @@ std::vector<Step> grid (int64_t from, int64_t until, int firstStep, double sampl
             return steps;
         steps.push_back ({ at, (firstStep + k) % 16 });
     }
+}
+std::vector<Step> joined (std::initializer_list<std::vector<Step>> parts)
+{
+    std::vector<Step> all;
+    for (const auto& part : parts)
+        all.insert (all.end(), part.begin(), part.end());
+    return all;
 }
 } // namespace
 
@@ -225,9 +240,9 @@ TEST (HostTransport, LoopsJumpsAndTempoChangesResynchronise)
     // 120 -> 150 BPM at sample 96000 (bar 2): 4800 samples a step from then on.
     {
         Song song;
-        song.tempoChangeAtSample = 96000.0 - 96000 % 512; // at a block start
+        song.tempoChangeAtFrame = 96000 - 96000 % 512; // at a block start
         song.newBpm = 150.0;
-        const auto change = static_cast<int64_t> (song.tempoChangeAtSample);
+        const auto change = song.tempoChangeAtFrame;
         auto expected = grid (0, change, 0);
         const double ppqAtChange = song.positionAt (change);
         const int nextStep = static_cast<int> (std::ceil (ppqAtChange / kStepQ));
@@ -236,6 +251,58 @@ TEST (HostTransport, LoopsJumpsAndTempoChangesResynchronise)
         expected.insert (expected.end(), after.begin(), after.end());
         EXPECT_EQ (play (song, exact, 200000), expected) << "tempo change";
         EXPECT_EQ (play (song, rounded1920, 200000), expected) << "tempo change, rounded";
+    }
+}
+
+// 120 -> 90 BPM at bar 3 (frame 192000, a block start), from where a step
+// lasts 8000 samples. A host that gives the bar and the frame but no
+// quarter-note position (as Ardour's LV2 time messages reach the plug-in,
+// every block) must be followed through the change, and after loops and
+// relocations on either side of it: the frame at the new tempo is two
+// quarter notes short there.
+TEST (HostTransport, TempoChangesAreFollowedWithOrWithoutAPosition)
+{
+    const auto before = grid (0, 192000, 0);
+    const auto bars3and4 = grid (192000, 448000, 0, 8000.0);
+    const auto bar3 = grid (192000, 320000, 0, 8000.0);
+    const struct
+    {
+        const char* name;
+        int64_t jumpAt; // playback jumps to jumpTo quarter notes there
+        double jumpTo;
+        int64_t length;
+        std::vector<Step> expected;
+    } cases[] = {
+        { "through the change", -1, 0.0, 448000, joined ({ before, bars3and4 }) },
+        { "loop over bars 3 and 4", 448000, 8.0, 576000,
+          joined ({ before, bars3and4, grid (448000, 576000, 0, 8000.0) }) },
+        // From bar 4 back into bar 3 (10.5 quarter notes: step 42).
+        { "relocation after the change", 320000, 10.5, 448000,
+          joined ({ before, bar3, grid (320000, 448000, 10, 8000.0) }) },
+        // From bar 4 back to the start; the change comes again 192000 samples
+        // later.
+        { "relocation before the change", 320000, 0.0, 640000,
+          joined ({ before, bar3, grid (320000, 512000, 0), grid (512000, 640000, 0, 8000.0) }) },
+    };
+    const struct
+    {
+        const char* name;
+        Reporter report;
+    } hosts[] = {
+        { "exact", exact },
+        { "rounded to 1/1920", rounded1920 },
+        { "bar, time signature and frame", barsAndFrames },
+        { "only when the transport changes", onlyOnChanges },
+    };
+    for (const auto& c : cases)
+    {
+        Song song;
+        song.tempoChangeAtFrame = 192000;
+        song.newBpm = 90.0;
+        song.loopAtSample = c.jumpAt;
+        song.loopTo = c.jumpTo;
+        for (const auto& host : hosts)
+            EXPECT_EQ (play (song, host.report, c.length), c.expected) << c.name << ", " << host.name;
     }
 }
 

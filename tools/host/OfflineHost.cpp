@@ -1,5 +1,6 @@
 #include "OfflineHost.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvex::host
@@ -15,7 +16,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> OfflinePlayHead::getPosition()
         info.setBpm (bpm);
         info.setPpqPosition (ppq);
         // Only a time that fits: a test may put the transport anywhere.
-        const double samples = ppq * sampleRate * 60.0 / bpm;
+        const double samples = tempoMap ? tempoMap->samplesFor (0.0, ppq, sampleRate) : ppq * sampleRate * 60.0 / bpm;
         if (std::isfinite (samples) && std::abs (samples) < 9.0e18)
             info.setTimeInSamples (static_cast<juce::int64> (samples));
         info.setTimeSignature (TimeSignature {});
@@ -25,8 +26,32 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> OfflinePlayHead::getPosition()
 
 void OfflinePlayHead::advance (int numSamples) noexcept
 {
-    if (playing && std::isfinite (bpm) && bpm > 0.0)
-        ppq += numSamples / (sampleRate * 60.0 / bpm);
+    if (! playing || ! std::isfinite (bpm) || ! (bpm > 0.0))
+        return;
+    // A change or a loop's end at this block's end, but for rounding, counts
+    // from the next block on.
+    constexpr double rounding = 1.0e-6; // samples
+    double samples = numSamples;
+    if (tempoMap)
+        for (const auto& change : tempoMap->changes())
+        {
+            if (change.ppq <= ppq)
+                continue;
+            const double toChange = (change.ppq - ppq) * (sampleRate * 60.0 / bpm);
+            if (toChange > samples + rounding)
+                break;
+            ppq = change.ppq;
+            bpm = change.bpm;
+            samples = std::max (0.0, samples - toChange);
+        }
+    ppq += samples / (sampleRate * 60.0 / bpm);
+
+    if (loop && (loop->end - ppq) * (sampleRate * 60.0 / bpm) <= rounding)
+    {
+        ppq = loop->start;
+        if (tempoMap)
+            bpm = tempoMap->bpmAt (ppq);
+    }
 }
 
 void MidiSchedule::add (const juce::MidiMessage& message, double sampleTime)

@@ -6,6 +6,7 @@
 // the benchmarks all drive the processor through this.
 
 #include "PluginProcessor.h"
+#include "TempoMap.h"
 
 #include <functional>
 #include <optional>
@@ -25,14 +26,26 @@ public:
 
     juce::Optional<PositionInfo> getPosition() const override;
 
-    // Moves a playing transport on by numSamples. A stopped transport, or one
-    // whose tempo is not usable, stays where it is.
+    // Moves a playing transport on by numSamples, taking up the tempo
+    // changes of tempoMap it passes: the block that reaches one reports the
+    // tempo it started with, the next the new one, as a DAW reports its tempo
+    // map. After the block that reaches the loop's end the next starts at the
+    // loop's start. A stopped transport, or one whose tempo is not usable,
+    // stays where it is.
     void advance (int numSamples) noexcept;
+
+    struct LoopRange
+    {
+        double start = 0.0; // quarter notes
+        double end = 0.0;
+    };
 
     Report report = Report::everything;
     bool playing = false;
     double ppq = 0.0;
     double bpm = 120.0;
+    std::optional<TempoMap> tempoMap; // without one the tempo stays bpm
+    std::optional<LoopRange> loop;
     double sampleRate = 48000.0; // set by OfflineHost::prepare
 };
 

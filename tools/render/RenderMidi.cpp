@@ -23,7 +23,11 @@ bool readMidiFile (const juce::File& file, juce::MidiFile& midiFile, juce::Strin
 
 bool scheduleRenderMidi (const RenderOptions& options, host::MidiSchedule& schedule, juce::String& error)
 {
-    const double samplesPerQuarter = options.sampleRate * 60.0 / options.bpm;
+    // Times in quarter notes count from the render's start.
+    const auto tempo = options.tempoMap();
+    const auto sampleAt = [&] (double quarters) {
+        return tempo.samplesFor (options.startPpq, quarters, options.sampleRate);
+    };
 
     if (options.midiFile != juce::File())
     {
@@ -31,8 +35,8 @@ bool scheduleRenderMidi (const RenderOptions& options, host::MidiSchedule& sched
         if (! readMidiFile (options.midiFile, midiFile, error))
             return false;
 
-        // The file's own tempo map is ignored: its ticks are placed at the
-        // host tempo, as a DAW does with a clip. SMPTE files keep their seconds.
+        // The file's own tempo map is ignored: its ticks are placed by the
+        // host's tempo, as a DAW does with a clip. SMPTE files keep their seconds.
         const short timeFormat = midiFile.getTimeFormat();
         if (timeFormat <= 0)
             midiFile.convertTimestampTicksToSeconds();
@@ -46,15 +50,15 @@ bool scheduleRenderMidi (const RenderOptions& options, host::MidiSchedule& sched
                     continue;
                 const double time = holder->message.getTimeStamp();
                 schedule.add (holder->message,
-                              timeFormat > 0 ? time / timeFormat * samplesPerQuarter : time * options.sampleRate);
+                              timeFormat > 0 ? sampleAt (time / timeFormat) : time * options.sampleRate);
             }
         }
     }
 
     for (const auto& n : options.notes)
     {
-        const double on = n.startQ * samplesPerQuarter;
-        const double off = (n.startQ + n.lengthQ) * samplesPerQuarter;
+        const double on = sampleAt (n.startQ);
+        const double off = sampleAt (n.startQ + n.lengthQ);
         schedule.add (juce::MidiMessage::noteOn (1, n.note, static_cast<juce::uint8> (n.velocity)), on);
         schedule.add (juce::MidiMessage::noteOff (1, n.note), off);
     }

@@ -31,6 +31,32 @@ std::optional<juce::uint32> parseSeed (const juce::String& text)
     return static_cast<juce::uint32> (value);
 }
 
+// QUARTERS:BPM, the position not before the song's start.
+std::optional<host::TempoChange> parseTempoChange (const juce::String& text)
+{
+    const auto parts = juce::StringArray::fromTokens (text, ":", "");
+    if (parts.size() != 2)
+        return std::nullopt;
+    const auto ppq = parseNumber (parts[0]);
+    const auto bpm = parseNumber (parts[1]);
+    if (! ppq || ! bpm || *ppq < 0.0 || *ppq > 1.0e6 || *bpm < 1.0 || *bpm > 999.0)
+        return std::nullopt;
+    return host::TempoChange { *ppq, *bpm };
+}
+
+// START:END in quarter notes, END after START.
+std::optional<std::pair<double, double>> parseLoop (const juce::String& text)
+{
+    const auto parts = juce::StringArray::fromTokens (text, ":", "");
+    if (parts.size() != 2)
+        return std::nullopt;
+    const auto start = parseNumber (parts[0]);
+    const auto end = parseNumber (parts[1]);
+    if (! start || ! end || *start < -1.0e6 || *end > 1.0e6 || ! (*end > *start))
+        return std::nullopt;
+    return std::make_pair (*start, *end);
+}
+
 std::optional<QuickNote> parseQuickNote (const juce::String& text)
 {
     const auto parts = juce::StringArray::fromTokens (text, ":", "");
@@ -132,8 +158,29 @@ const std::vector<Option>& options()
               return {};
           } },
         { { "--seconds" }, "S", "render length in seconds (default 4)", numberInto (&RenderOptions::seconds, 0.0, 3600.0, "seconds") },
-        { { "--beats" }, "Q", "render length in quarter notes at --bpm", numberInto (&RenderOptions::beats, 0.0, 3600.0, "beats") },
+        { { "--beats" }, "Q", "render length in quarter notes", numberInto (&RenderOptions::beats, 0.0, 3600.0, "beats") },
         { { "--bpm" }, "B", "host tempo, 1..999 (default 120)", numberInto (&RenderOptions::bpm, 1.0, 999.0, "tempo (1..999)") },
+        { { "--tempo-change" }, "Q:B",
+          "tempo B (1..999) from Q quarter notes on (repeatable);\n"
+          "the play head reports each block's tempo by this map,\n"
+          "and MIDI is placed by it",
+          [] (RenderOptions& o, const juce::String& v) -> Problem {
+              const auto change = parseTempoChange (v);
+              if (! change)
+                  return juce::String ("tempo change (QUARTERS:BPM, quarters 0..1000000, tempo 1..999)");
+              o.tempoChanges.push_back (*change);
+              return {};
+          } },
+        { { "--loop" }, "A:B",
+          "loop the transport from A to B quarter notes: after the\n"
+          "block that reaches B comes one at A (B on a block boundary\n"
+          "loops as a DAW does); MIDI plays once, unlooped",
+          [] (RenderOptions& o, const juce::String& v) -> Problem {
+              o.loop = parseLoop (v);
+              if (! o.loop)
+                  return juce::String ("loop (START:END in quarter notes, END after START)");
+              return {};
+          } },
         { { "--transport" }, "play|stop|none", "host transport (default play)",
           [] (RenderOptions& o, const juce::String& v) -> Problem {
               if (v == "play")
@@ -245,8 +292,9 @@ const Option* findOption (const juce::String& arg)
 
 juce::int64 RenderOptions::totalSamples() const
 {
-    const double secs = seconds ? *seconds : (beats ? *beats * 60.0 / bpm : 4.0);
-    return static_cast<juce::int64> (std::llround (secs * sampleRate));
+    if (beats)
+        return static_cast<juce::int64> (std::llround (tempoMap().samplesFor (startPpq, *beats, sampleRate)));
+    return static_cast<juce::int64> (std::llround ((seconds ? *seconds : 4.0) * sampleRate));
 }
 
 juce::String usageText()

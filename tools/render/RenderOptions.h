@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "TempoMap.h"
+
 #include <optional>
 #include <vector>
 
@@ -39,6 +41,8 @@ struct RenderOptions
     std::optional<double> seconds;
     std::optional<double> beats;
     double bpm = 120.0;
+    std::vector<host::TempoChange> tempoChanges;   // --bpm holds until the first
+    std::optional<std::pair<double, double>> loop; // start and end in quarter notes
     Transport transport = Transport::play;
     double startPpq = 0.0;
     juce::File state;           // a host state blob (the bytes a host stores), applied first
@@ -62,6 +66,9 @@ struct RenderOptions
     bool listPresets = false;
     bool layoutJson = false;
     bool showHelp = false;
+
+    // The song's tempo: --bpm, then the changes.
+    host::TempoMap tempoMap() const { return host::TempoMap (bpm, tempoChanges); }
 
     // Length of the render in samples, from --seconds or --beats.
     juce::int64 totalSamples() const;

@@ -58,8 +58,11 @@ bool renderToFile (QuorvexProcessor& processor, const RenderOptions& options, Re
     host.playHead.report = options.transport == Transport::none ? host::OfflinePlayHead::Report::none
                                                                 : host::OfflinePlayHead::Report::everything;
     host.playHead.playing = options.transport == Transport::play;
-    host.playHead.bpm = options.bpm;
+    host.playHead.tempoMap = options.tempoMap();
+    host.playHead.bpm = host.playHead.tempoMap->bpmAt (options.startPpq);
     host.playHead.ppq = options.startPpq;
+    if (options.loop)
+        host.playHead.loop = host::OfflinePlayHead::LoopRange { options.loop->first, options.loop->second };
 
     options.output.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (options.output);
