@@ -70,3 +70,28 @@ scene '"TB-303" six poly voices, dry' cost_tb303_six_poly '<= 2000, >= 100x' --s
 scene '"MC-202" six poly voices, dry' cost_mc202_six_poly '<= 2000, >= 100x' --set model=0 --set poly=1 --set fx_on=0 "${six_notes[@]}"
 scene '"Vazarov" six poly voices, dry' cost_vazarov_six_poly '<= 2000, >= 100x' --set model=1 --set poly=1 --set fx_on=0 "${six_notes[@]}"
 scene '"TB-303" mono, default effects on' cost_tb303_mono_fx '<= 1000' --set model=2 --set fx_on=1 "${held_a2[@]}"
+
+# What a host pays for the processor itself: instructions in processBlock per
+# output sample, the default preset as it is (grit on, effects off, the
+# sequencer on but no transport), the same 0.5 s / 1.5 s difference.
+processor_cost() { # block size, renderer options...
+    local block=$1
+    shift
+    local seconds counts=()
+    for seconds in 0.5 1.5; do
+        counts+=("$(valgrind --tool=callgrind --callgrind-out-file="$tmp/callgrind.out" \
+            --collect-atstart=no --toggle-collect='QuorvexProcessor::processBlock*' \
+            "$render" -o "$tmp/out.wav" --channels 1 --block "$block" --transport none --seed 1 \
+            --seconds "$seconds" "$@" 2>&1 >/dev/null |
+            sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p')")
+    done
+    echo $(((counts[1] - counts[0]) / 48000))
+}
+silent=$(processor_cost 512 --set grit=0)
+long=$(processor_cost 512 "${held_a2[@]}")
+short=$(processor_cost 16 "${held_a2[@]}")
+printf '\n| processBlock, per output sample | instructions | target |\n|---|---|---|\n'
+printf '| silent instance (no note, grit 0) | %d | <= 20 |\n' "$silent"
+printf '| held A2, 512-sample blocks | %d | |\n' "$long"
+printf '| held A2, 16-sample blocks | %d (%s x) | <= 1.15 x |\n' "$short" \
+    "$(/usr/bin/python3 -c "print('%.3f' % ($short / $long))")"

@@ -21,6 +21,8 @@ QuorvexProcessor::QuorvexProcessor()
         paramValues[i] = parameters.getRawParameterValue (quorvex::kSnapshotFields[i].id);
         paramObjects[i] = parameters.getParameter (quorvex::kSnapshotFields[i].id);
         jassert (paramValues[i] != nullptr && paramObjects[i] != nullptr);
+        // After the parameter tree's own listener, which updates its value.
+        paramObjects[i]->addListener (this);
     }
     const auto live = [this] (const char* id) { return paramValues[static_cast<size_t> (quorvex::paramIndex (id))]; };
     engine = std::make_unique<quorvex::VoiceEngine> (
@@ -42,6 +44,8 @@ QuorvexProcessor::QuorvexProcessor()
 
 QuorvexProcessor::~QuorvexProcessor()
 {
+    for (auto* parameter : paramObjects)
+        parameter->removeListener (this);
     stopTimer();
     shared.keyboardState.removeListener (this);
     cancelPendingUpdate();
@@ -291,7 +295,12 @@ void QuorvexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     // Every parameter is read here, at the block's start; only the reads
     // named in LateReads happen again, when a note or a step starts.
-    takeControls();
+    // Parameters are read again only after one moved (or while a
+    // controller's value waits to reach the parameter tree): most blocks
+    // find them all where they were.
+    if (controllerValuesSet != 0
+        || (shared.parametersMoved.load (std::memory_order_relaxed) && shared.parametersMoved.exchange (false)))
+        takeControls();
     patterns.applyPending (banks);
     runGenerateCheck();
     const bool sequencerOn = controls.values.seq_on > 0.5f;
@@ -399,6 +408,11 @@ void QuorvexProcessor::collectMidiEvents (const juce::MidiBuffer& midi, int numS
             shared.pendingProgram.exchange (first);
         }
     }
+}
+
+void QuorvexProcessor::parameterValueChanged (int, float)
+{
+    shared.parametersMoved.store (true, std::memory_order_release);
 }
 
 void QuorvexProcessor::takeControls() noexcept

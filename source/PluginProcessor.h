@@ -41,6 +41,7 @@ struct VoiceView;
 class QuorvexProcessor : public juce::AudioProcessor,
                          public juce::AsyncUpdater,
                          private juce::MidiKeyboardState::Listener,
+                         private juce::AudioProcessorParameter::Listener,
                          private juce::Timer
 {
 public:
@@ -153,6 +154,10 @@ private:
     void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void timerCallback() override;
+    // Any thread: a parameter's value changed (after the parameter tree's
+    // own copy of it did).
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
 
     // Parameter atomics in host order, looked up once at construction.
     std::array<std::atomic<float>*, quorvex::kNumParameters> paramValues {};

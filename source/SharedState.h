@@ -42,6 +42,10 @@ struct SharedState
     // MT sets (requestGenerate), RT takes at its next block: a new pattern set.
     std::atomic<bool> generateRequest { false };
 
+    // Any thread sets (after a parameter's value changed), RT takes: the
+    // parameters must be read again. Set at first, for the first block.
+    std::atomic<bool> parametersMoved { true };
+
     // RT (a MIDI program change) or MT (the host) sets, MT takes: the
     // program to load next, or -1.
     std::atomic<int32_t> pendingProgram { -1 };

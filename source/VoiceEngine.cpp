@@ -76,19 +76,20 @@ void VoiceEngine::startBlock (const EffectiveControls& controls, double bpm, boo
             published.exchange (-1);
     }
 
-    // Filter states that ran away reset their section; only a voice that
-    // was rendered since the last look can have moved.
+    // A glide or filter state that ran away is reset; only a voice that was
+    // rendered since the last look can have moved either (a note start sets
+    // the glide to the note itself).
     for (int v = 0; v < voicesRendered; ++v)
+    {
+        voices.setUpForBlock (v);
         filters.sanitize (v);
+    }
     voicesRendered = 0;
 
     voicesToRender = 0;
     for (int v = 0; v < kNumVoices; ++v)
-    {
-        voices.setUpForBlock (v);
         if (voices.sounds (v))
             voicesToRender = v + 1;
-    }
     takeControls (controls, bpm);
 }
 

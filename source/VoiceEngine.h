@@ -158,7 +158,7 @@ private:
     // mode renders one voice without looking at the other five.
     int voicesToRender = 0;
     // The voices rendered since the block's start (the highest index + 1):
-    // only their filters' states can have moved.
+    // only their glides and filters' states can have moved.
     int voicesRendered = kNumVoices;
     // Draws of the grit noise not yet made while grit was silent: skipped
     // all at once when it is heard again.
