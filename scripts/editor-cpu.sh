@@ -53,14 +53,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    grep -q '^[0-9]' "$work/display" 2>/dev/null && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 2; }
-    sleep 0.1
-done
-DISPLAY=":$(head -n1 "$work/display")"
+# shellcheck source=scripts/xvfb.sh
+source scripts/xvfb.sh
+start_xvfb 1280x800 "$work"
+DISPLAY=$xvfb_display
 export DISPLAY
 
 # The new HOME has no settings file: the app opens at 100 % zoom and, with no

@@ -71,15 +71,10 @@ trap 'exit 130' INT TERM
 
 # Large enough for the 200 % window (1600 x 1080 and the title bar) wherever it
 # opens; the server picks a free display number and writes it when ready.
-Xvfb -displayfd 3 -screen 0 3200x2000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    grep -q '^[0-9]' "$work/display" 2>/dev/null && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 2; }
-    sleep 0.1
-done
-display=":$(head -n1 "$work/display")"
-[[ $display != ":" ]] || { echo "ui-tour: Xvfb did not start" >&2; exit 2; }
+# shellcheck source=scripts/xvfb.sh
+source scripts/xvfb.sh
+start_xvfb 3200x2000 "$work"
+display=$xvfb_display
 echo "ui-tour: $mode on display $display, HOME $work/home"
 
 # In the background, so that a signal reaches the traps at once.

@@ -5,10 +5,10 @@
 #include "params/ParamSnapshot.h"
 #include "dsp/FeedbackDelay.h"
 #include "dsp/Saturation.h"
+#include "params/SameBytes.h"
 
 #include <array>
 #include <cmath>
-#include <cstring>
 
 namespace quorvex
 {
@@ -47,8 +47,7 @@ private:
 
         bool sameAs (float t, bool s, double b) const noexcept
         {
-            return valid && std::memcmp (&time, &t, sizeof (t)) == 0 && synced == s
-                   && std::memcmp (&bpm, &b, sizeof (b)) == 0;
+            return valid && sameBytes (time, t) && synced == s && sameBytes (bpm, b);
         }
     } delayFrom;
     juce::Reverb reverb;

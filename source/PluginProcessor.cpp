@@ -419,7 +419,7 @@ void QuorvexProcessor::takeControls() noexcept
 {
     const auto raw = takeSnapshot();
     // Most blocks find every value where it was.
-    if (std::memcmp (&raw, &rawControls, sizeof (raw)) == 0)
+    if (quorvex::sameBytes (raw, rawControls))
         return;
     rawControls = raw;
     controls = quorvex::applySectionSwitches (raw);

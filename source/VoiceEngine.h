@@ -7,6 +7,7 @@
 #include "dsp/PitchBend.h"
 #include "dsp/SharedModulation.h"
 #include "dsp/VoiceLanes.h"
+#include "params/SameBytes.h"
 #include "sequencer/HostTransport.h"
 #include "sequencer/SequencerPlayback.h"
 
@@ -14,7 +15,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 
 namespace quorvex
 {
@@ -142,13 +142,10 @@ private:
         double sampleRate = 0.0;
         bool valid = false;
 
-        // Bit for bit: a value that reads the same but differs in its bits
-        // (-0 and 0) only costs a derivation.
         bool sameAs (const EffectiveControls& c, double b, double rate) const noexcept
         {
-            return valid && std::memcmp (&controls.values, &c.values, sizeof (c.values)) == 0
-                   && controls.pulseDutyFixed == c.pulseDutyFixed && std::memcmp (&bpm, &b, sizeof (b)) == 0
-                   && std::memcmp (&sampleRate, &rate, sizeof (rate)) == 0;
+            return valid && sameBytes (controls.values, c.values) && controls.pulseDutyFixed == c.pulseDutyFixed
+                   && sameBytes (bpm, b) && sameBytes (sampleRate, rate);
         }
     } derivedFrom;
     bool poly = false;

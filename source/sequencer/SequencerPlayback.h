@@ -4,9 +4,9 @@
 #include "StepClock.h"
 #include "StepRecord.h"
 #include "StepResolution.h"
+#include "params/SameBytes.h"
 
 #include <array>
-#include <cstring>
 #include <limits>
 #include <cstdint>
 
@@ -101,8 +101,7 @@ private:
 
         bool sameAs (const ParamSnapshot& p, double rate, double tempo) const noexcept
         {
-            return valid && std::memcmp (&controls, &p, sizeof (p)) == 0 && std::memcmp (&sampleRate, &rate, sizeof (rate)) == 0
-                   && std::memcmp (&bpm, &tempo, sizeof (tempo)) == 0;
+            return valid && sameBytes (controls, p) && sameBytes (sampleRate, rate) && sameBytes (bpm, tempo);
         }
     } setUpFrom;
     StepControls stepControls;

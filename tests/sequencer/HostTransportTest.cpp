@@ -185,15 +185,17 @@ std::vector<Step> joined (std::initializer_list<std::vector<Step>> parts)
         all.insert (all.end(), part.begin(), part.end());
     return all;
 }
+// A host's way of reporting, and its name for the failure messages.
+struct NamedReporter
+{
+    const char* name;
+    Reporter report;
+};
 } // namespace
 
 TEST (HostTransport, HostsThatRoundOrLeaveOutThePositionPlayTheExactGrid)
 {
-    const struct
-    {
-        const char* name;
-        Reporter report;
-    } hosts[] = {
+    const NamedReporter hosts[] = {
         { "exact", exact },
         { "rounded to 1/1920", rounded1920 },
         { "rounded to 1/960", rounded960 },
@@ -284,11 +286,7 @@ TEST (HostTransport, TempoChangesAreFollowedWithOrWithoutAPosition)
         { "relocation before the change", 320000, 0.0, 640000,
           joined ({ before, bar3, grid (320000, 512000, 0), grid (512000, 640000, 0, 8000.0) }) },
     };
-    const struct
-    {
-        const char* name;
-        Reporter report;
-    } hosts[] = {
+    const NamedReporter hosts[] = {
         { "exact", exact },
         { "rounded to 1/1920", rounded1920 },
         { "bar, time signature and frame", barsAndFrames },
