@@ -10,18 +10,23 @@ PresetCatalogue::PresetCatalogue (juce::File rootFolder) : root (std::move (root
 
 namespace
 {
-// In the file system's own resolution: the framework's times are whole
-// seconds on Linux, too coarse to tell two saves apart.
+// Fine enough to tell two saves a few milliseconds apart: Windows gives the
+// framework's times in milliseconds, Linux in whole seconds, so there the
+// file system's own nanoseconds are read.
 std::vector<juce::int64> modificationTimes (const juce::Array<juce::File>& folders)
 {
     std::vector<juce::int64> times;
     times.reserve (static_cast<size_t> (folders.size()));
     for (const auto& folder : folders)
     {
+#if JUCE_WINDOWS
+        times.push_back (folder.getLastModificationTime().toMilliseconds());
+#else
         std::error_code error;
         const auto time = std::filesystem::last_write_time (
             std::filesystem::u8path (folder.getFullPathName().toStdString()), error);
         times.push_back (error ? 0 : static_cast<juce::int64> (time.time_since_epoch().count()));
+#endif
     }
     return times;
 }
