@@ -24,14 +24,17 @@ if(WIN32)
 else()
     set(QUORVEX_FORMATS VST3 LV2 Standalone)
     set(QUORVEX_HAS_JACK ON)
-    # Debian's JUCE leaves its audio codecs unlinked.
+    # Audio files are only ever WAV, so FLAC and Ogg stay out here too: fewer
+    # libraries for the binaries to find on other distributions.
     find_package(PkgConfig REQUIRED)
-    pkg_check_modules(JUCE_SYSLIBS REQUIRED IMPORTED_TARGET zlib flac vorbis vorbisenc vorbisfile ogg)
+    pkg_check_modules(JUCE_SYSLIBS REQUIRED IMPORTED_TARGET zlib)
     # Checks untrusted documents before the framework's XML parser reads them.
     pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
     target_link_libraries(quorvex_expat INTERFACE PkgConfig::EXPAT)
     target_link_libraries(quorvex_framework_libs INTERFACE PkgConfig::JUCE_SYSLIBS)
-    set(QUORVEX_PLATFORM_DEFINITIONS JUCE_JACK=1)
+    set(QUORVEX_PLATFORM_DEFINITIONS JUCE_JACK=1 JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
+    # A read-only symbol table once loaded, as Debian builds its binaries.
+    add_link_options(LINKER:-z,relro LINKER:-z,now)
 endif()
 
 # The Windows programs of a cross build run under Wine, in the build tree's

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Regenerates the editor's artwork: the skin images in resources/skins/ and the
-# two pixel fonts (with their licence files) in resources/fonts/.
+# Regenerates the artwork: the skin images in resources/skins/, the two pixel
+# fonts (with their licence files) in resources/fonts/ and the desktop icon in
+# resources/icons/.
 # Needs Python 3 with PIL and fontTools (Debian: python3-pil, python3-fonttools)
 # and the font packages fonts-dejavu-core, fonts-dotgothic16 and fonts-proggy.
 set -euo pipefail
@@ -16,3 +17,4 @@ fi
 # The fonts first: the emoticon and POLY sprites are drawn with the small one.
 "$PYTHON" tools/artwork/make_fonts.py
 "$PYTHON" tools/artwork/make_skins.py
+"$PYTHON" tools/artwork/make_icon.py

@@ -8,12 +8,12 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config
     juce-modules-source
     libasound2-dev libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
-    libflac-dev libvorbis-dev libogg-dev
     libx11-dev libxext-dev libxrandr-dev libxrender-dev libxinerama-dev libxcursor-dev
     libgtest-dev libbenchmark-dev libexpat1-dev libhwy-dev
     libjack-jackd2-dev
     jackd2 python3-jack-client python3-numpy xvfb xauth
     lilv-utils
+    dpkg-dev help2man lintian desktop-file-utils patchelf libxss1
     ardour
     "$@"
 )

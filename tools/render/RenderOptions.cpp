@@ -301,9 +301,10 @@ juce::String usageText()
 {
     constexpr int helpColumn = 27;
     juce::String text =
-        "usage: quorvex-render -o FILE.wav [options]\n"
-        "       quorvex-render --all-presets DIR [options]\n"
-        "       (-o may be left out with --editor-png, --save-preset or --dump-banks: nothing is rendered then)\n";
+        "Usage: quorvex-render -o FILE.wav [options]\n"
+        "   or: quorvex-render --all-presets DIR [options]\n"
+        "Without -o nothing is rendered, which --editor-png, --save-preset and --dump-banks allow.\n"
+        "\n";
     for (const auto& option : options())
     {
         auto left = "  " + juce::String (option.names.front())
