@@ -33,7 +33,12 @@ else()
     target_link_libraries(quorvex_expat INTERFACE PkgConfig::EXPAT)
     target_link_libraries(quorvex_framework_libs INTERFACE PkgConfig::JUCE_SYSLIBS)
     set(QUORVEX_PLATFORM_DEFINITIONS JUCE_JACK=1 JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
-    # A read-only symbol table once loaded, as Debian builds its binaries.
+    # Hardened as Debian builds its binaries: checked string and memory
+    # calls where sizes are known, a read-only symbol table once loaded. The
+    # sanitizers and the fuzzers check those calls their own way.
+    if(NOT QUORVEX_SANITIZE AND NOT QUORVEX_FUZZ)
+        add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+    endif()
     add_link_options(LINKER:-z,relro LINKER:-z,now)
 endif()
 

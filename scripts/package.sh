@@ -132,6 +132,26 @@ rm -rf "$stage"
 mkdir -p "$stage"
 cp -r "$root/usr/lib/lv2/Quorvex Tonalith.lv2" "$root/usr/lib/vst3/Quorvex Tonalith.vst3" \
     "$root/usr/bin/quorvex-tonalith" "$root/usr/bin/quorvex-render" "$stage/"
+# Libraries that other distributions lack or name differently travel with
+# the binaries, found first through their run path: each bundle has its own
+# copies beside its binary, the programs theirs in lib/ (installed into
+# ~/.local/lib/quorvex-tonalith).
+bundled_sonames=(libhwy.so.1 libjpeg.so.62)
+archive_plugins=("$stage/Quorvex Tonalith.lv2/libQuorvex Tonalith.so"
+                 "$stage/Quorvex Tonalith.vst3/Contents/x86_64-linux/Quorvex Tonalith.so")
+mkdir -p "$stage/lib" "$stage/licenses"
+for soname in "${bundled_sonames[@]}"; do
+    library="$(echo "$known_libraries" | awk -v s="$soname" '$1 == s && /x86-64/ && !found { print $NF; found = 1 }')"
+    owner="$(dpkg-query -S "/usr${library#/usr}" | cut -d: -f1 | head -n 1)"
+    for folder in "$stage/lib" "${archive_plugins[@]%/*}"; do
+        install -m 644 "$(realpath "$library")" "$folder/$soname"
+    done
+    cp "/usr/share/doc/$owner/copyright" "$stage/licenses/$owner.copyright"
+done
+for plugin in "${archive_plugins[@]}"; do patchelf --set-rpath '$ORIGIN' "$plugin"; done
+for program in quorvex-tonalith quorvex-render; do
+    patchelf --set-rpath '$ORIGIN/lib:$ORIGIN/../lib/quorvex-tonalith' "$stage/$program"
+done
 cp packaging/quorvex-tonalith.desktop resources/icons/quorvex-tonalith.png packaging/debian/copyright "$stage/"
 install -m 755 packaging/archive/install.sh "$stage/install.sh"
 sed "s/@VERSION@/$version/g" packaging/archive/README.txt > "$stage/README.txt"

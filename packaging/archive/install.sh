@@ -20,10 +20,12 @@ binaries=(quorvex-tonalith quorvex-render "$lv2_bundle/libQuorvex Tonalith.so"
 
 # What goes where: the source (in this folder), how it is placed, and the
 # destination, one entry per destination the user is told about.
-sources=("$lv2_bundle" "$vst3_bundle" quorvex-tonalith quorvex-render
+# The programs find their libraries in lib/ beside them, or once installed in
+# ~/.local/lib/quorvex-tonalith (their run path names both).
+sources=("$lv2_bundle" "$vst3_bundle" lib quorvex-tonalith quorvex-render
          quorvex-tonalith.desktop quorvex-tonalith.png)
-placers=(copy_tree copy_tree copy_file copy_file write_desktop_entry copy_file)
-targets=("$HOME/.lv2/$lv2_bundle" "$HOME/.vst3/$vst3_bundle"
+placers=(copy_tree copy_tree copy_tree copy_file copy_file write_desktop_entry copy_file)
+targets=("$HOME/.lv2/$lv2_bundle" "$HOME/.vst3/$vst3_bundle" "$HOME/.local/lib/quorvex-tonalith"
          "$bin_dir/quorvex-tonalith" "$bin_dir/quorvex-render"
          "$data_home/applications/quorvex-tonalith.desktop"
          "$data_home/icons/hicolor/256x256/apps/quorvex-tonalith.png")

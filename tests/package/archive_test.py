@@ -41,12 +41,15 @@ import wavfile  # noqa: E402
 PLUGIN_URI = "https://quorvex.audio/plugins/tonalith"
 MISSING_LIBRARY = "libquorvex-missing.so.1"
 VST3_BINARY = "Quorvex Tonalith.vst3/Contents/x86_64-linux/Quorvex Tonalith.so"
-NOT_INSTALLED = {"install.sh", "README.txt", "copyright"}
+NOT_INSTALLED = {"install.sh", "README.txt", "copyright", "licenses"}
+# Libraries the archive carries; each installed binary must load its own copies.
+BUNDLED = ("libhwy.so.1", "libjpeg.so.62")
 DESKTOP_ENTRY = "quorvex-tonalith.desktop"
 # Where each top-level entry of the archive is installed, relative to the home.
 DESTINATIONS = {
     "Quorvex Tonalith.lv2": ".lv2/Quorvex Tonalith.lv2",
     "Quorvex Tonalith.vst3": ".vst3/Quorvex Tonalith.vst3",
+    "lib": ".local/lib/quorvex-tonalith",
     "quorvex-tonalith": ".local/bin/quorvex-tonalith",
     "quorvex-render": ".local/bin/quorvex-render",
     DESKTOP_ENTRY: ".local/share/applications/quorvex-tonalith.desktop",
@@ -147,7 +150,7 @@ def check_installed(folder, home, before, installed):
     expected_new = {MANIFEST}
     for rel in archive_files(folder):
         top = rel.split("/")[0]
-        if rel in NOT_INSTALLED:
+        if top in NOT_INSTALLED:
             continue
         check(top in DESTINATIONS, f"the archive's {rel} has no destination this test knows")
         dest = DESTINATIONS[top] + rel[len(top):]
@@ -185,7 +188,23 @@ def check_desktop_entry(folder, home):
             check(was == now, f"the installed desktop entry changed {was!r} into {now!r}")
 
 
+def check_bundled_libraries(home, root):
+    """Each installed binary loads the archive's copies of the libraries it
+    carries (its run path comes before the system's), so a system without
+    them, or with other versions, still runs it."""
+    for binary in (DESTINATIONS["quorvex-tonalith"], DESTINATIONS["quorvex-render"],
+                   DESTINATIONS["Quorvex Tonalith.lv2"] + "/libQuorvex Tonalith.so",
+                   DESTINATIONS["Quorvex Tonalith.vst3"] + VST3_BINARY[len("Quorvex Tonalith.vst3"):]):
+        listing = run(["ldd", os.path.join(home, binary)], home, root).stdout
+        for soname in BUNDLED:
+            found = [line.split("=>")[1].split("(")[0].strip()
+                     for line in listing.splitlines() if line.strip().startswith(soname + " =>")]
+            check(len(found) == 1 and found[0].startswith(home + os.sep),
+                  f"the installed {binary} loads {soname} from {found}, not from its own copy")
+
+
 def check_plugin_and_renderer(home, root):
+    check_bundled_libraries(home, root)
     found = run(["lv2ls"], home, root, LV2_PATH=os.path.join(home, ".lv2"))
     check(PLUGIN_URI in found.stdout.split(), f"lv2ls does not list {PLUGIN_URI}:\n{found.stdout}{found.stderr}")
     wav = os.path.join(root, "installed-render.wav")
