@@ -131,7 +131,7 @@ copy_tree() {
 
 # The desktop entry runs the program by its full path: ~/.local/bin is not on
 # every desktop session's PATH. Quoted and escaped as the desktop entry
-# specification asks, so that a home folder with spaces works.
+# format asks for Exec=, so that a home folder with spaces works.
 write_desktop_entry() {
     local program=$bin_dir/quorvex-tonalith line
     program=${program//\\/\\\\}; program=${program//\"/\\\"}

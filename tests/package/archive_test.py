@@ -172,7 +172,7 @@ def check_installed(folder, home, before, installed):
 def check_desktop_entry(folder, home):
     """The installed entry is the archive's but for Exec=, which names the
     installed program by its full path (quoted as the desktop entry
-    specification asks)."""
+    format asks for Exec=)."""
     with open(os.path.join(folder, DESKTOP_ENTRY)) as f:
         original = f.read().splitlines()
     with open(os.path.join(home, DESTINATIONS[DESKTOP_ENTRY])) as f:
