@@ -94,13 +94,24 @@ binaries=("${plugins[@]}" "${programs[@]}")
 linked="$(objdump -p "${binaries[@]}" | awk '$1 == "NEEDED" { print $2 }' | sort -u)"
 opened="$(strings -a "${binaries[@]}" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$' | sort -u)"
 known_libraries="$(ldconfig -p)"
+# The file of a 64-bit library, by its soname; empty when none is installed.
+library_file() {
+    echo "$known_libraries" | awk -v s="$1" '$1 == s && /x86-64/ && !found { print $NF; found = 1 }'
+}
+# The installed package that has a library, by its soname (dpkg may list the
+# file under /usr or not); empty when none has it.
+package_of() {
+    local file candidate owner
+    file="$(library_file "$1")"
+    [ -n "$file" ] || return 0
+    for candidate in "$file" "/usr${file#/usr}" "${file#/usr}"; do
+        owner="$(dpkg-query -S "$candidate" 2>/dev/null | cut -d: -f1 | head -n 1)" || true
+        [ -z "$owner" ] || { echo "$owner"; return 0; }
+    done
+}
 recommends=()
 for soname in $(comm -13 <(echo "$linked") <(echo "$opened")); do
-    path="$(echo "$known_libraries" | awk -v s="$soname" '$1 == s && /x86-64/ && !found { print $NF; found = 1 }')"
-    owner=""
-    for candidate in "$path" "/usr${path#/usr}" "${path#/usr}"; do
-        [ -n "$path" ] && owner="$(dpkg-query -S "$candidate" 2>/dev/null | cut -d: -f1 | head -n 1)" && [ -n "$owner" ] && break
-    done
+    owner="$(package_of "$soname")"
     if [ -z "$owner" ]; then
         echo "scripts/package.sh: no installed package has $soname, which the binaries open at run time" >&2
         exit 1
@@ -141,8 +152,8 @@ archive_plugins=("$stage/Quorvex Tonalith.lv2/libQuorvex Tonalith.so"
                  "$stage/Quorvex Tonalith.vst3/Contents/x86_64-linux/Quorvex Tonalith.so")
 mkdir -p "$stage/lib" "$stage/licenses"
 for soname in "${bundled_sonames[@]}"; do
-    library="$(echo "$known_libraries" | awk -v s="$soname" '$1 == s && /x86-64/ && !found { print $NF; found = 1 }')"
-    owner="$(dpkg-query -S "/usr${library#/usr}" | cut -d: -f1 | head -n 1)"
+    library="$(library_file "$soname")"
+    owner="$(package_of "$soname")"
     for folder in "$stage/lib" "${archive_plugins[@]%/*}"; do
         install -m 644 "$(realpath "$library")" "$folder/$soname"
     done
